@@ -1,0 +1,81 @@
+// The rules that the image converters share: reading the file-name argument,
+// loading the image, the include lines every block begins and ends with, and
+// the Spectrum's pixel and screen layouts.
+#pragma once
+
+#include "bitmap/bitmap.h"
+
+#include <cstdio>
+
+class CTokeniser;
+class cBinWriter;
+
+// ---- The converter's argument and input ----
+
+// Reads the file-name argument. When the next token is not a word or a quoted
+// string, prints "<converter> expected filename" and returns nullptr. The text
+// stays valid for the rest of the converter's call.
+const char *ReadFileName(CTokeniser *tokeniser, const char *converterName);
+
+// Loads the image; when that fails, prints "<converter> couldn't open '<file>'"
+// after the loader's own lines and returns false.
+bool LoadImage(cBitmap &bitmap, const char *fileName, const char *converterName);
+
+// ---- Include-file lines ----
+
+// The lines that open every block's description: the data-type line (given
+// without its "; Data type: " prefix), the input file and the address.
+void WriteBlockIntro(FILE *includeFile, const char *dataType, const char *fileName,
+                     const char *tagName, int address);
+// One "<tag>_<field> equ <value>" line.
+void WriteEqu(FILE *includeFile, const char *tagName, const char *field, int value);
+
+// ---- Pixel rules ----
+
+// A pixel is ink when its luminance is strictly below one half.
+bool IsInk(const cColour &colour);
+
+// Shifts a pixel byte left by one and puts bit into bit 0, so that the first
+// of eight pixels pushed ends in bit 7.
+inline unsigned char PushBit(unsigned char byte, bool bit)
+{
+    return static_cast<unsigned char>((byte << 1) | (bit ? 1 : 0));
+}
+
+// The byte of the eight pixels x to x + 7 of row y by the ink rule, leftmost
+// pixel in bit 7.
+unsigned char InkByte(const cBitmap &bitmap, int x, int y);
+
+// The colour number of a palette index: bits 0-2 the Spectrum colour, bit 3
+// bright.
+inline int ColourNumber(int paletteIndex)
+{
+    return paletteIndex & 0x0F;
+}
+
+// A character cell's attribute byte: ink in bits 0-2, paper in bits 3-5,
+// bright in bit 6, flash in bit 7. Only bits 0-2 of ink and paper are used.
+inline unsigned char AttributeByte(int ink, int paper, bool bright, bool flash)
+{
+    return static_cast<unsigned char>((ink & 7) | ((paper & 7) << 3) | (bright ? 0x40 : 0) |
+                                      (flash ? 0x80 : 0));
+}
+
+// ---- Display-file order ----
+
+// Offset in the Spectrum's screen bitmap of byte column byteColumn (0-31) of
+// pixel row y (0-191).
+int DisplayFileOffset(int y, int byteColumn);
+
+// Calls visit(x, y) for every 8-pixel group of a 256-pixel-wide image of the
+// given height (64, 128 or 192), in the order of the screen bitmap: for each
+// third, for each pixel line, each character row's 32 groups.
+template <typename Visit>
+void ForEachDisplayFileGroup(int height, Visit visit)
+{
+    for (int third = 0; third < height; third += 64)
+        for (int line = 0; line < 8; ++line)
+            for (int charRow = 0; charRow < 8; ++charRow)
+                for (int x = 0; x < 256; x += 8)
+                    visit(x, third + 8 * charRow + line);
+}

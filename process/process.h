@@ -1,0 +1,18 @@
+// The data-type converters. Each reads its one argument, the input file name,
+// from the tokeniser, pushes the block's bytes into the writer and, only on
+// success, describes the block in the include file. On failure it prints one
+// line of its own and returns false.
+#pragma once
+
+#include <cstdio>
+
+class CTokeniser;
+class cBinWriter;
+
+// tagName: the block's tag (at most 32 characters); address: where the
+// block's first data byte lies in the Spectrum's memory.
+using ConverterFunction = bool (*)(const char *tagName, CTokeniser *tokeniser,
+                                   cBinWriter *writer, FILE *includeFile, int address);
+
+bool process_raw(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                 FILE *includeFile, int address);

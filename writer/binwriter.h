@@ -1,0 +1,49 @@
+// The writer of one data block: collects the bytes a converter produces, then
+// fixes the block's output, reports its type and size for the block header,
+// writes it to the binary file and adds its notes to the include file.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+// The uncompressed writer ("compressnone", block type 0), and the base of the
+// run-length writers.
+class cBinWriter {
+public:
+    // A block holds at most this many bytes (50 KB).
+    static constexpr int kCapacity = 51200;
+
+    cBinWriter() = default;
+    cBinWriter(const cBinWriter &) = delete;
+    cBinWriter &operator=(const cBinWriter &) = delete;
+
+    // Virtual operations in their slot order.
+    virtual void Init();
+    virtual ~cBinWriter();
+    virtual bool Prepare();
+    virtual bool Write(const char *tagName, FILE *binaryFile, FILE *includeFile);
+    virtual int GetOutputSize();
+    virtual int GetCompressionType();
+
+    // Collects one byte. A byte offered to a full writer is not stored: the
+    // result is false and the writer remembers the refusal.
+    bool WriteByte(unsigned char value);
+    // Offers the bytes in order; false at the first refused byte.
+    bool WriteBytes(const unsigned char *bytes, int count);
+    // Bytes collected so far: the block's size before any compression.
+    int GetSize() const;
+    // True once a byte was refused because the block was full.
+    bool RefusedBytes() const;
+
+protected:
+    // Writes count bytes to the binary file in one write; prints
+    // "Error writing binary data" and returns false on a short write.
+    static bool WriteBinary(const unsigned char *bytes, int count, FILE *binaryFile);
+
+    std::vector<unsigned char> data;
+    int dataSize = 0;
+    bool prepared = false;
+
+private:
+    bool refused = false;
+};
