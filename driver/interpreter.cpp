@@ -1,1 +1,280 @@
-// placeholder
+#include "driver/interpreter.h"
+
+#include "process/process.h"
+#include "tokeniser/tokeniser.h"
+#include "writer/compressedwriter.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+int g_blockId = 0;
+
+namespace {
+
+constexpr int kMaxTagLength = 32;
+
+// The state of one script run.
+struct ScriptState {
+    int32_t currentAddress = 0;    // address of the next byte of the binary file
+    int32_t totalBytesWritten = 0; // payload bytes of all blocks, headers not counted
+    int32_t byteLimit = 0;
+    bool limitSet = false;
+    bool outputHeaders = true;
+};
+
+// The address and the totals are 32-bit values that wrap around.
+int32_t WrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int32_t WrapSub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Keywords (given in lower case) match whatever the letter case of the text.
+bool IsKeyword(const char *text, const char *keyword)
+{
+    for (; *text && *keyword; ++text, ++keyword)
+        if (AsciiLower(*text) != *keyword)
+            return false;
+    return *text == *keyword;
+}
+
+template <typename Writer>
+std::unique_ptr<cBinWriter> MakeWriter()
+{
+    return std::make_unique<Writer>();
+}
+
+struct CompressionKeyword {
+    const char *keyword;
+    std::unique_ptr<cBinWriter> (*create)();
+};
+
+const CompressionKeyword kCompressions[] = {
+    {"compressnone", MakeWriter<cBinWriter>},
+    {"compressbyte", MakeWriter<cBinWriter_CompressedByte>},
+    {"compressword", MakeWriter<cBinWriter_CompressedWord>},
+};
+
+struct DataTypeKeyword {
+    const char *keyword;
+    ConverterFunction convert; // none yet: the keyword reads as unknown
+};
+
+const DataTypeKeyword kDataTypes[] = {
+    {"raw", process_raw},
+    {"maskedsprite", nullptr},
+    {"unmaskedsprite", nullptr},
+    {"lineanim", nullptr},
+    {"gfxblock", nullptr},
+    {"greyscale", nullptr},
+    {"fullscreenmask", nullptr},
+    {"colourblock", nullptr},
+    {"tilepicture", nullptr},
+    {"titlescreen", nullptr},
+    {"colourtile", nullptr},
+};
+
+std::unique_ptr<cBinWriter> CreateWriter(const char *keyword)
+{
+    for (const CompressionKeyword &entry : kCompressions)
+        if (IsKeyword(keyword, entry.keyword))
+            return entry.create();
+    return nullptr;
+}
+
+ConverterFunction FindConverter(const char *keyword)
+{
+    for (const DataTypeKeyword &entry : kDataTypes)
+        if (IsKeyword(keyword, entry.keyword))
+            return entry.convert;
+    return nullptr;
+}
+
+bool RunOrg(CTokeniser *tokeniser, FILE *includeFile, ScriptState &state)
+{
+    if (state.totalBytesWritten > 0) {
+        std::printf("Org command cannot be used after bytes have been output\n");
+        return false;
+    }
+    if (tokeniser->GetNextToken() != TOKEN_NUMBER) {
+        std::printf("Org command expects address\n");
+        return false;
+    }
+    state.currentAddress = tokeniser->GetTokenInt();
+    std::fprintf(includeFile, "; Base address set to: %d\n\n\n", state.currentAddress);
+    return true;
+}
+
+bool RunLimit(CTokeniser *tokeniser, FILE *includeFile, ScriptState &state)
+{
+    if (state.limitSet) {
+        std::printf("Limit command cannot be used more than once\n");
+        return false;
+    }
+    if (tokeniser->GetNextToken() != TOKEN_NUMBER) {
+        std::printf("Limit command expects address\n");
+        return false;
+    }
+    state.byteLimit = tokeniser->GetTokenInt();
+    state.limitSet = true;
+    std::fprintf(includeFile, "; Output limit set to: %d\n\n\n", state.byteLimit);
+    return true;
+}
+
+bool RunHeaders(CTokeniser *tokeniser, FILE *includeFile, ScriptState &state)
+{
+    if (tokeniser->GetNextToken() == TOKEN_STRING) {
+        const char *text = tokeniser->GetTokenString();
+        if (IsKeyword(text, "off") || IsKeyword(text, "on")) {
+            state.outputHeaders = IsKeyword(text, "on");
+            std::fprintf(includeFile, "; Output headers set to %s\n\n\n",
+                         state.outputHeaders ? "on" : "off");
+            return true;
+        }
+    }
+    std::printf("Headers command expects 'on' or 'off'\n");
+    return false;
+}
+
+// One data block: tag name (the current token), compression keyword,
+// data-type keyword and the converter's argument.
+bool RunBlock(CTokeniser *tokeniser, FILE *binaryFile, FILE *includeFile, ScriptState &state)
+{
+    // The token text changes with the next token; the tag must last the block.
+    const char *tagText = tokeniser->GetTokenString();
+    if (std::strlen(tagText) > kMaxTagLength) {
+        std::printf("Tag length must be <= %d characters\n", kMaxTagLength);
+        return false;
+    }
+    char tagName[kMaxTagLength + 1];
+    std::strcpy(tagName, tagText);
+
+    if (tokeniser->GetNextToken() != TOKEN_STRING) {
+        std::printf("Expecting compression type\n");
+        return false;
+    }
+    std::unique_ptr<cBinWriter> writer = CreateWriter(tokeniser->GetTokenString());
+    if (!writer) {
+        std::printf("Expecting compress type\n");
+        return false;
+    }
+    writer->Init();
+
+    // The converter gets the address of its first payload byte, behind the header.
+    if (state.outputHeaders)
+        state.currentAddress = WrapAdd(state.currentAddress, 3);
+
+    if (tokeniser->GetNextToken() != TOKEN_STRING) {
+        std::printf("Unexpected token found\n");
+        return false;
+    }
+    ConverterFunction convert = FindConverter(tokeniser->GetTokenString());
+    if (!convert) {
+        std::printf("Expecting data type\n");
+        return false;
+    }
+    if (!convert(tagName, tokeniser, writer.get(), includeFile, state.currentAddress))
+        return false;
+
+    // A block that did not fit the writer never reaches the binary file.
+    if (writer->RefusedBytes()) {
+        std::printf("Block '%s' is larger than %d bytes\n", tagName, cBinWriter::kCapacity);
+        return false;
+    }
+    if (!writer->Prepare()) {
+        std::printf("Error preparing outputting data\n");
+        return false;
+    }
+
+    const auto type = static_cast<uint8_t>(writer->GetCompressionType());
+    const auto length = static_cast<uint16_t>(writer->GetOutputSize());
+    if (state.outputHeaders) {
+        const unsigned char header[3] = {type, static_cast<unsigned char>(length & 0xFF),
+                                         static_cast<unsigned char>(length >> 8)};
+        std::fwrite(header, 1, sizeof header, binaryFile);
+    }
+    if (!writer->Write(tagName, binaryFile, includeFile)) {
+        std::printf("Error outputting data\n");
+        return false;
+    }
+
+    const int32_t outputSize = writer->GetOutputSize();
+    state.currentAddress = WrapAdd(state.currentAddress, outputSize);
+    state.totalBytesWritten = WrapAdd(state.totalBytesWritten, outputSize);
+    writer.reset();
+
+    if (state.outputHeaders) {
+        std::fprintf(includeFile, "; Header: %d,%d\n", type, length);
+        std::fprintf(includeFile, "%s_id equ %d\n", tagName, g_blockId);
+        g_blockId = WrapAdd(g_blockId, 1);
+    }
+    std::fputs("\n\n", includeFile);
+    return true;
+}
+
+const char kSeparator[] = "; ----------------------------------------\n";
+
+// The totals at the end of the script, and the limit check.
+bool FinishScript(FILE *includeFile, const ScriptState &state)
+{
+    bool result = true;
+    std::fputs(kSeparator, includeFile);
+    std::fprintf(includeFile, "; Total bytes written: %d\n", state.totalBytesWritten);
+    if (state.limitSet) {
+        if (state.totalBytesWritten > state.byteLimit) {
+            std::printf("Data is %d bytes over the set limit of %d bytes!\n",
+                        WrapSub(state.totalBytesWritten, state.byteLimit), state.byteLimit);
+            result = false;
+        }
+        std::fputs(";\n", includeFile);
+        std::fprintf(includeFile, "; Byte limit: %d\n", state.byteLimit);
+        std::fprintf(includeFile, "; Bytes free: %d\n",
+                     WrapSub(state.byteLimit, state.totalBytesWritten));
+    }
+    std::fputs(kSeparator, includeFile);
+    return result;
+}
+
+} // namespace
+
+bool ProcessScript(CTokeniser *tokeniser, FILE *outputBinFh, FILE *outputIncFh)
+{
+    if (!tokeniser->Start()) {
+        std::printf("Error starting tokeniser\n");
+        return false;
+    }
+
+    ScriptState state;
+    for (;;) {
+        const eTokenType token = tokeniser->GetNextToken();
+        if (token == TOKEN_EOF)
+            return FinishScript(outputIncFh, state);
+        if (token != TOKEN_STRING) {
+            std::printf("Unexpected token found\n");
+            return false;
+        }
+
+        const char *word = tokeniser->GetTokenString();
+        bool ok;
+        if (IsKeyword(word, "org"))
+            ok = RunOrg(tokeniser, outputIncFh, state);
+        else if (IsKeyword(word, "limit"))
+            ok = RunLimit(tokeniser, outputIncFh, state);
+        else if (IsKeyword(word, "headers"))
+            ok = RunHeaders(tokeniser, outputIncFh, state);
+        else
+            ok = RunBlock(tokeniser, outputBinFh, outputIncFh, state);
+        if (!ok)
+            return false;
+    }
+}

@@ -1,1 +1,51 @@
-// placeholder
+#include "process/pixelrules.h"
+
+#include "tokeniser/tokeniser.h"
+
+const char *ReadFileName(CTokeniser *tokeniser, const char *converterName)
+{
+    if (tokeniser->GetNextToken() != TOKEN_STRING) {
+        std::printf("%s expected filename\n", converterName);
+        return nullptr;
+    }
+    return tokeniser->GetTokenString();
+}
+
+bool LoadImage(cBitmap &bitmap, const char *fileName, const char *converterName)
+{
+    if (bitmap.Load(fileName))
+        return true;
+    std::printf("%s couldn't open '%s'\n", converterName, fileName);
+    return false;
+}
+
+void WriteBlockIntro(FILE *includeFile, const char *dataType, const char *fileName,
+                     const char *tagName, int address)
+{
+    std::fprintf(includeFile, "; Data type: %s\n", dataType);
+    std::fprintf(includeFile, "; Input file: %s\n", fileName);
+    WriteEqu(includeFile, tagName, "address", address);
+}
+
+void WriteEqu(FILE *includeFile, const char *tagName, const char *field, int value)
+{
+    std::fprintf(includeFile, "%s_%s equ %d\n", tagName, field, value);
+}
+
+bool IsInk(const cColour &colour)
+{
+    return colour.GetLuminance() < 0.5f;
+}
+
+unsigned char InkByte(const cBitmap &bitmap, int x, int y)
+{
+    unsigned char byte = 0;
+    for (int k = 0; k < 8; ++k)
+        byte = PushBit(byte, IsInk(bitmap.GetPixel(x + k, y)));
+    return byte;
+}
+
+int DisplayFileOffset(int y, int byteColumn)
+{
+    return (y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32 + byteColumn;
+}

@@ -1,1 +1,33 @@
-// placeholder
+// Raw data: any file copied byte for byte into the block.
+#include "common/file.h"
+#include "process/pixelrules.h"
+#include "process/process.h"
+#include "writer/binwriter.h"
+
+bool process_raw(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                 FILE *includeFile, int address)
+{
+    const char *fileName = ReadFileName(tokeniser, "process_raw");
+    if (!fileName)
+        return false;
+
+    FilePtr rawFile = OpenForReading(fileName);
+    if (!rawFile) {
+        std::printf("process_raw couldn't open '%s'\n", fileName);
+        return false;
+    }
+
+    // Copy until the first read that yields nothing (end of file or a read
+    // error), or until the writer is full: the interpreter refuses a block
+    // that did not fit, so reading on would only waste time.
+    unsigned char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, rawFile.get())) > 0) {
+        if (!writer->WriteBytes(buffer, static_cast<int>(count)))
+            break;
+    }
+
+    WriteBlockIntro(includeFile, "raw", fileName, tagName, address);
+    WriteEqu(includeFile, tagName, "length", writer->GetSize());
+    return true;
+}
