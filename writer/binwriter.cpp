@@ -1,1 +1,105 @@
-// placeholder
+#include "writer/binwriter.h"
+
+#include <cstring>
+
+void cBinWriter::Init()
+{
+    data.assign(static_cast<size_t>(kCapacity), 0);
+    dataSize = 0;
+    prepared = false;
+    refused = false;
+}
+
+cBinWriter::~cBinWriter() = default;
+
+bool cBinWriter::Prepare()
+{
+    if (prepared) {
+        std::printf("Writer data has already been prepared for output!\n");
+        return false;
+    }
+    prepared = true;
+    return true;
+}
+
+bool cBinWriter::Write(const char * /*tagName*/, FILE *binaryFile, FILE *includeFile)
+{
+    if (!prepared) {
+        std::printf("Writer hadn't been prepared for output!\n");
+        return false;
+    }
+    if (!WriteBinary(data.data(), dataSize, binaryFile))
+        return false;
+    std::fprintf(includeFile, "; %d bytes written\n", dataSize);
+    std::fprintf(includeFile, "; no compression used\n");
+    return true;
+}
+
+int cBinWriter::GetOutputSize()
+{
+    if (!prepared) {
+        std::printf("Writer hadn't been prepared for output!\n");
+        return 0;
+    }
+    return dataSize;
+}
+
+int cBinWriter::GetCompressionType()
+{
+    return 0;
+}
+
+bool cBinWriter::WriteByte(unsigned char value)
+{
+    // The buffer is only there after Init; a full (or missing) buffer refuses
+    // the byte, and the interpreter reports the oversized block.
+    if (dataSize >= static_cast<int>(data.size())) {
+        refused = true;
+        return false;
+    }
+    data[static_cast<size_t>(dataSize)] = value;
+    ++dataSize;
+    return true;
+}
+
+bool cBinWriter::WriteBytes(const unsigned char *bytes, int count)
+{
+    if (count <= 0)
+        return true;
+    // The same as offering the bytes one by one: those that fit are stored in
+    // order, and the first one that does not is refused.
+    const int room = static_cast<int>(data.size()) - dataSize;
+    const int stored = count < room ? count : room;
+    if (stored > 0) {
+        std::memcpy(data.data() + dataSize, bytes, static_cast<size_t>(stored));
+        dataSize += stored;
+    }
+    if (stored < count) {
+        refused = true;
+        return false;
+    }
+    return true;
+}
+
+int cBinWriter::GetSize() const
+{
+    return dataSize;
+}
+
+bool cBinWriter::RefusedBytes() const
+{
+    return refused;
+}
+
+bool cBinWriter::WriteBinary(const unsigned char *bytes, int count, FILE *binaryFile)
+{
+    // An empty block writes nothing (and its buffer may not even exist).
+    if (count <= 0)
+        return true;
+    const size_t wanted = static_cast<size_t>(count);
+    if (std::fwrite(bytes, 1, wanted, binaryFile) < wanted) {
+        std::printf("Error writing binary data\n");
+        return false;
+    }
+    return true;
+}
