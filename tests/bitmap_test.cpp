@@ -1,5 +1,6 @@
 // Tests of the BMP loader and of pixel and colour access.
 #include "bitmap/bitmap.h"
+#include "bmp_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace testbmp;
 
 namespace {
-
-void PutU16(std::vector<uint8_t> &bytes, uint32_t value)
-{
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PutU32(std::vector<uint8_t> &bytes, uint32_t value)
-{
-    PutU16(bytes, value & 0xFFFF);
-    PutU16(bytes, value >> 16);
-}
 
 // The byte stored at column x of the file's row `fileRow` (0 = first row in
 // the file). Every row differs from every other, so a flipped or shifted row
@@ -40,42 +30,6 @@ uint8_t FileByte(int x, int fileRow)
 }
 
 constexpr uint8_t kGapByte = 0xEE;
-
-// A BMP file whose header fields can all be set, right or wrong.
-struct BmpBuilder {
-    uint16_t signature = 0x4D42;
-    int32_t width = 0;
-    int32_t height = 0;
-    uint16_t planes = 1;
-    uint16_t bitsPerPixel = 8;
-    uint32_t compression = 0;
-    int32_t imageSize = 0;
-    std::array<uint8_t, 1024> palette{}; // 256 entries: blue, green, red, unused
-    std::vector<uint8_t> pixelData;      // everything after the colour table
-
-    std::vector<uint8_t> Bytes() const
-    {
-        std::vector<uint8_t> bytes;
-        PutU16(bytes, signature);
-        PutU32(bytes, static_cast<uint32_t>(54 + palette.size() + pixelData.size()));
-        PutU32(bytes, 0);
-        PutU32(bytes, 54 + 1024);
-        PutU32(bytes, 40);
-        PutU32(bytes, static_cast<uint32_t>(width));
-        PutU32(bytes, static_cast<uint32_t>(height));
-        PutU16(bytes, planes);
-        PutU16(bytes, bitsPerPixel);
-        PutU32(bytes, compression);
-        PutU32(bytes, static_cast<uint32_t>(imageSize));
-        PutU32(bytes, 2835);
-        PutU32(bytes, 2835);
-        PutU32(bytes, 0);
-        PutU32(bytes, 0);
-        bytes.insert(bytes.end(), palette.begin(), palette.end());
-        bytes.insert(bytes.end(), pixelData.begin(), pixelData.end());
-        return bytes;
-    }
-};
 
 // A width x height image whose rows are followed by `gap` bytes each, with
 // the image size that counts them.
@@ -170,9 +124,7 @@ class BitmapTest : public testing::Test {
     std::string Write(const std::vector<uint8_t> &bytes)
     {
         const fs::path path = folder / ("image" + std::to_string(fileCount++) + ".bmp");
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        WriteFileBytes(path, bytes);
         return path.string();
     }
 
