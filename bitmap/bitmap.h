@@ -20,7 +20,7 @@ struct cColour {
 
 // An 8-bit palettised image, rows top first.
 class cBitmap {
-public:
+  public:
     cBitmap() = default;
     ~cBitmap();
     cBitmap(const cBitmap &) = delete;
@@ -38,7 +38,7 @@ public:
     // Releases the pixel data.
     void Free();
 
-private:
+  private:
     bool loaded = false;
     uint8_t palette[256][3] = {}; // blue, green, red
     int width = 0;

@@ -48,8 +48,7 @@ bool IsKeyword(const char *text, const char *keyword)
     return *text == *keyword;
 }
 
-template <typename Writer>
-std::unique_ptr<cBinWriter> MakeWriter()
+template <typename Writer> std::unique_ptr<cBinWriter> MakeWriter()
 {
     return std::make_unique<Writer>();
 }
@@ -70,6 +69,7 @@ struct DataTypeKeyword {
     ConverterFunction convert; // none yet: the keyword reads as unknown
 };
 
+// clang-format off
 const DataTypeKeyword kDataTypes[] = {
     {"raw", process_raw},
     {"maskedsprite", nullptr},
@@ -83,6 +83,7 @@ const DataTypeKeyword kDataTypes[] = {
     {"titlescreen", nullptr},
     {"colourtile", nullptr},
 };
+// clang-format on
 
 std::unique_ptr<cBinWriter> CreateWriter(const char *keyword)
 {

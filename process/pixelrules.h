@@ -70,8 +70,7 @@ int DisplayFileOffset(int y, int byteColumn);
 // Calls visit(x, y) for every 8-pixel group of a 256-pixel-wide image of the
 // given height (64, 128 or 192), in the order of the screen bitmap: for each
 // third, for each pixel line, each character row's 32 groups.
-template <typename Visit>
-void ForEachDisplayFileGroup(int height, Visit visit)
+template <typename Visit> void ForEachDisplayFileGroup(int height, Visit visit)
 {
     for (int third = 0; third < height; third += 64)
         for (int line = 0; line < 8; ++line)

@@ -11,8 +11,8 @@ class cBinWriter;
 
 // tagName: the block's tag (at most 32 characters); address: where the
 // block's first data byte lies in the Spectrum's memory.
-using ConverterFunction = bool (*)(const char *tagName, CTokeniser *tokeniser,
-                                   cBinWriter *writer, FILE *includeFile, int address);
+using ConverterFunction = bool (*)(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                                   FILE *includeFile, int address);
 
-bool process_raw(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
-                 FILE *includeFile, int address);
+bool process_raw(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer, FILE *includeFile,
+                 int address);

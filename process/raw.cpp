@@ -4,8 +4,8 @@
 #include "process/process.h"
 #include "writer/binwriter.h"
 
-bool process_raw(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
-                 FILE *includeFile, int address)
+bool process_raw(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer, FILE *includeFile,
+                 int address)
 {
     const char *fileName = ReadFileName(tokeniser, "process_raw");
     if (!fileName)

@@ -86,7 +86,8 @@ inline BmpBuilder ImageFromRows(const std::vector<std::vector<uint8_t>> &rows)
 inline void WriteFileBytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace testbmp

@@ -22,15 +22,6 @@ using namespace testbmp;
 
 namespace {
 
-cColour Colour(uint8_t blue, uint8_t green, uint8_t red)
-{
-    cColour colour;
-    colour.blue = blue;
-    colour.green = green;
-    colour.red = red;
-    return colour;
-}
-
 TEST(InkRule, IsDecidedByLuminanceBelowOneHalf)
 {
     struct Case {
@@ -38,20 +29,20 @@ TEST(InkRule, IsDecidedByLuminanceBelowOneHalf)
         bool ink;
     };
     const Case cases[] = {
-        {0, 0, 0, true},          // black
-        {127, 127, 127, true},    // the lightest grey that is ink
-        {128, 128, 128, false},   // the darkest grey that is not
-        {255, 0, 0, true},        // blue, 0.3
-        {0, 0, 255, true},        // red, 0.3
-        {0, 255, 0, true},        // green, 0.4
-        {0, 129, 253, false},     // exactly 0.5 in single precision
-        {255, 0, 255, false},     // magenta, 0.6
-        {0, 255, 255, false},     // yellow, 0.7
-        {255, 255, 0, false},     // cyan, 0.7
-        {255, 255, 255, false},   // white
+        {0, 0, 0, true},        // black
+        {127, 127, 127, true},  // the lightest grey that is ink
+        {128, 128, 128, false}, // the darkest grey that is not
+        {255, 0, 0, true},      // blue, 0.3
+        {0, 0, 255, true},      // red, 0.3
+        {0, 255, 0, true},      // green, 0.4
+        {0, 129, 253, false},   // exactly 0.5 in single precision
+        {255, 0, 255, false},   // magenta, 0.6
+        {0, 255, 255, false},   // yellow, 0.7
+        {255, 255, 0, false},   // cyan, 0.7
+        {255, 255, 255, false}, // white
     };
     for (const Case &c : cases)
-        EXPECT_EQ(IsInk(Colour(c.blue, c.green, c.red)), c.ink)
+        EXPECT_EQ(IsInk(cColour{0, c.blue, c.green, c.red}), c.ink)
             << int(c.blue) << "," << int(c.green) << "," << int(c.red);
 }
 
@@ -106,8 +97,10 @@ TEST(DisplayFileOrder, KnownScreenAddresses)
         int y, column, offset;
     };
     const Case cases[] = {
-        {0, 0, 0},      {0, 31, 31},     {8, 0, 32},       {1, 0, 256},
-        {7, 0, 1792},   {63, 31, 2047},  {64, 0, 2048},    {128, 0, 4096},
+        {0, 0, 0},       {0, 31, 31},
+        {8, 0, 32},      {1, 0, 256},
+        {7, 0, 1792},    {63, 31, 2047},
+        {64, 0, 2048},   {128, 0, 4096},
         {191, 31, 6143}, {100, 5, 2048 + 4 * 256 + 4 * 32 + 5},
     };
     for (const Case &c : cases)
@@ -115,7 +108,7 @@ TEST(DisplayFileOrder, KnownScreenAddresses)
 }
 
 class ConverterRulesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         folder = fs::temp_directory_path() / ("process_test_" + std::to_string(getpid()));
@@ -133,12 +126,9 @@ TEST_F(ConverterRulesTest, FileNameMustBeAWordOrString)
         const char *fileName; // nullptr: refused
     };
     const Case cases[] = {
-        {"logo", "logo"},
-        {"\"gfx/logo.bmp\"", "gfx/logo.bmp"},
-        {"logo.bmp", "logo"},
-        {"12", nullptr},
-        {"", nullptr},
-        {".bmp", nullptr},
+        {"logo", "logo"},     {"\"gfx/logo.bmp\"", "gfx/logo.bmp"},
+        {"logo.bmp", "logo"}, {"12", nullptr},
+        {"", nullptr},        {".bmp", nullptr},
     };
     for (const Case &c : cases) {
         StringTokeniser tokeniser(c.script);

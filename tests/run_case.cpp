@@ -16,9 +16,9 @@
 // After the run, every file in the scratch folder must either be expected
 // (and match it byte for byte) or be an input left as it was; every expected
 // file must be there.
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,7 +88,8 @@ bool ParseHex(const Bytes &text, Bytes &bytes, std::string &error)
 bool ReadTree(const fs::path &root, Tree &tree, std::string &error,
               const std::vector<std::string> &skip = {})
 {
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
         const std::string relative = fs::relative(it->path(), root).generic_string();
         if (std::find(skip.begin(), skip.end(), relative) != skip.end()) {
             if (it->is_directory())

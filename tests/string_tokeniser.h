@@ -8,7 +8,7 @@
 
 // Scans a script held in memory and counts the characters it was asked for.
 class StringTokeniser final : public CTokeniser {
-public:
+  public:
     explicit StringTokeniser(std::string text) : input(std::move(text)) {}
 
     int ReadChar() override
@@ -21,7 +21,7 @@ public:
 
     size_t reads = 0;
 
-private:
+  private:
     std::string input;
     size_t position = 0;
 };

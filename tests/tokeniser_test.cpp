@@ -1,5 +1,5 @@
-#include "tokeniser/tokeniser.h"
 #include "string_tokeniser.h"
+#include "tokeniser/tokeniser.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace std::string_literals;
@@ -21,18 +21,28 @@ struct Token {
     int value;
 };
 
-Token Str(std::string text) { return {TOKEN_STRING, std::move(text), 0}; }
-Token Num(std::string text, int value) { return {TOKEN_NUMBER, std::move(text), value}; }
+Token Str(std::string text)
+{
+    return {TOKEN_STRING, std::move(text), 0};
+}
+Token Num(std::string text, int value)
+{
+    return {TOKEN_NUMBER, std::move(text), value};
+}
 const Token kError{TOKEN_ERROR, "", 0};
 const Token kEof{TOKEN_EOF, "", 0};
 
 const char *TypeName(eTokenType type)
 {
     switch (type) {
-    case TOKEN_STRING: return "STRING";
-    case TOKEN_NUMBER: return "NUMBER";
-    case TOKEN_ERROR: return "ERROR";
-    case TOKEN_EOF: return "EOF";
+    case TOKEN_STRING:
+        return "STRING";
+    case TOKEN_NUMBER:
+        return "NUMBER";
+    case TOKEN_ERROR:
+        return "ERROR";
+    case TOKEN_EOF:
+        return "EOF";
     }
     return "?";
 }
@@ -49,8 +59,8 @@ std::vector<Token> Scan(CTokeniser &tokeniser)
             break;
     }
     for (int i = 0; i < 3; ++i)
-        tokens.push_back({tokeniser.GetNextToken(), tokeniser.GetTokenString(),
-                          tokeniser.GetTokenInt()});
+        tokens.push_back(
+            {tokeniser.GetNextToken(), tokeniser.GetTokenString(), tokeniser.GetTokenInt()});
     return tokens;
 }
 
@@ -94,9 +104,9 @@ TEST(TokeniserScan, TableOfCases)
          {Str("org"), Num("32768", 32768), Str("hero"), Str("none"), Str("sprite"),
           Str("gfx/hero.bmp")}},
         {"tabs separate", "a\tb", {Str("a"), Str("b")}},
-        {"11 and 12 are not whitespace", "a\vb\fc",
-         {Str("a"), kError, Str("b"), kError, Str("c")}},
-        {"quoted keeps spaces, hash and backslash", "\"a b # c\\d\" e",
+        {"11 and 12 are not whitespace", "a\vb\fc", {Str("a"), kError, Str("b"), kError, Str("c")}},
+        {"quoted keeps spaces, hash and backslash",
+         "\"a b # c\\d\" e",
          {Str("a b # c\\d"), Str("e")}},
         {"quoted spans lines with CRLF", "\"one\r\ntwo\"", {Str("one\r\ntwo")}},
         {"empty quotes", "\"\" x", {Str(""), Str("x")}},
@@ -119,14 +129,14 @@ TEST(TokeniserScan, TableOfCases)
         {"high byte ends a number", "12\xFF"s + "3", {Num("12", 12), kError, Num("3", 3)}},
         {"high bytes inside quotes", "\"caf\xE9\xFF\"", {Str("caf\xE9\xFF")}},
         {"zero byte outside quotes", "a\0b"s, {Str("a"), kError, Str("b")}},
-        {"zero byte ends the text of a quoted string", "\"ab\0cd\" e"s,
-         {Str("ab"), Str("e")}},
+        {"zero byte ends the text of a quoted string", "\"ab\0cd\" e"s, {Str("ab"), Str("e")}},
         {"largest int", "2147483647", {Num("2147483647", 2147483647)}},
         {"smallest int", "-2147483648", {Num("-2147483648", INT32_MIN)}},
         {"saturates high", "2147483648", {Num("2147483648", 2147483647)}},
         {"eleven nines", "99999999999", {Num("99999999999", 2147483647)}},
         {"minus eleven nines", "-99999999999", {Num("-99999999999", INT32_MIN)}},
-        {"far beyond long long", "123456789012345678901234567890",
+        {"far beyond long long",
+         "123456789012345678901234567890",
          {Num("123456789012345678901234567890", 2147483647)}},
     };
     for (const ScanCase &c : cases) {
@@ -165,8 +175,7 @@ TEST(TokeniserLength, OverlongTokensEndAsErrors)
     const std::string digits258(258, '1');
     {
         SCOPED_TRACE("word");
-        ExpectTokens(ScanString(text258 + "b c"),
-                     {{TOKEN_ERROR, text258, 0}, Str("b"), Str("c")});
+        ExpectTokens(ScanString(text258 + "b c"), {{TOKEN_ERROR, text258, 0}, Str("b"), Str("c")});
     }
     {
         SCOPED_TRACE("number");
@@ -180,10 +189,9 @@ TEST(TokeniserLength, OverlongTokensEndAsErrors)
     }
     {
         SCOPED_TRACE("very long word");
-        ExpectTokens(ScanString(std::string(600, 'z')),
-                     {{TOKEN_ERROR, std::string(258, 'z'), 0},
-                      {TOKEN_ERROR, std::string(258, 'z'), 0},
-                      Str(std::string(84, 'z'))});
+        ExpectTokens(ScanString(std::string(600, 'z')), {{TOKEN_ERROR, std::string(258, 'z'), 0},
+                                                         {TOKEN_ERROR, std::string(258, 'z'), 0},
+                                                         Str(std::string(84, 'z'))});
     }
 }
 
@@ -238,7 +246,7 @@ TEST(TokeniserPutBack, StartClearsAPutBackToken)
 
 // A temporary script file, removed again at the end of the test.
 class FileTokeniserTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override
     {
         if (!path.empty())
@@ -253,8 +261,7 @@ protected:
         int fd = mkstemp(name.data());
         ASSERT_NE(fd, -1);
         path = name.data();
-        ASSERT_EQ(write(fd, content.data(), content.size()),
-                  static_cast<ssize_t>(content.size()));
+        ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
         ASSERT_EQ(close(fd), 0);
     }
 
@@ -264,9 +271,8 @@ protected:
 TEST_F(FileTokeniserTest, ReadsTheSameTokensAsFromMemory)
 {
     // Byte 255 must not read as end of input.
-    const std::string script =
-        "org 32768 # start\r\nhero none sprite \"gfx/h\xFFro.bmp\"\r\n"
-        "\xFF limit -99999999999 _x 1.5 \"open"s;
+    const std::string script = "org 32768 # start\r\nhero none sprite \"gfx/h\xFFro.bmp\"\r\n"
+                               "\xFF limit -99999999999 _x 1.5 \"open"s;
     WriteScript(script);
 
     CFileTokeniser tokeniser;

@@ -39,9 +39,7 @@ bool CTokeniser::Start()
     return true;
 }
 
-void CTokeniser::Stop()
-{
-}
+void CTokeniser::Stop() {}
 
 eTokenType CTokeniser::GetNextToken()
 {

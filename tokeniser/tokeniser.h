@@ -17,7 +17,7 @@ enum eTokenType : int32_t {
 // The scanner. Characters come from the pure virtual ReadChar, so the scanner
 // does not know where they come from.
 class CTokeniser {
-public:
+  public:
     // The longest token text; a longer token ends with TOKEN_ERROR.
     static constexpr int kMaxTokenLength = 258;
 
@@ -33,7 +33,7 @@ public:
     // The next input character as 0 to 255, or -1 at end of input.
     virtual int ReadChar() = 0;
 
-protected:
+  protected:
     // Never deleted through a base pointer: the one tokeniser of a run lives
     // on main's stack.
     ~CTokeniser() = default;
@@ -47,7 +47,7 @@ protected:
     static bool IsDigit(char character);
     static bool IsIdentifierChar(char character);
 
-private:
+  private:
     bool charPutBack = false;
     int putBackChar = -1;
     bool tokenPutBack = false;
@@ -59,7 +59,7 @@ private:
 
 // The tokeniser on a script file, opened in binary mode.
 class CFileTokeniser final : public CTokeniser {
-public:
+  public:
     CFileTokeniser() = default;
     ~CFileTokeniser();
     CFileTokeniser(const CFileTokeniser &) = delete;
@@ -70,6 +70,6 @@ public:
     void Stop() override;
     int ReadChar() override;
 
-private:
+  private:
     FILE *scriptFile = nullptr;
 };

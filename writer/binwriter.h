@@ -9,7 +9,7 @@
 // The uncompressed writer ("compressnone", block type 0), and the base of the
 // run-length writers.
 class cBinWriter {
-public:
+  public:
     // A block holds at most this many bytes (50 KB).
     static constexpr int kCapacity = 51200;
 
@@ -35,7 +35,7 @@ public:
     // True once a byte was refused because the block was full.
     bool RefusedBytes() const;
 
-protected:
+  protected:
     // Writes count bytes to the binary file in one write; prints
     // "Error writing binary data" and returns false on a short write.
     static bool WriteBinary(const unsigned char *bytes, int count, FILE *binaryFile);
@@ -44,6 +44,6 @@ protected:
     int dataSize = 0;
     bool prepared = false;
 
-private:
+  private:
     bool refused = false;
 };

@@ -12,12 +12,11 @@
 
 // Encodes unitCount units of unitBytes bytes each and returns the stream,
 // end byte included.
-std::vector<unsigned char> EncodeRunLength(const unsigned char *data, int unitCount,
-                                           int unitBytes);
+std::vector<unsigned char> EncodeRunLength(const unsigned char *data, int unitCount, int unitBytes);
 
 // What the two compressing writers share; they differ only in the unit.
 class cBinWriter_Compressed : public cBinWriter {
-public:
+  public:
     void Init() override;
     ~cBinWriter_Compressed() override;
     bool Prepare() override;
@@ -25,7 +24,7 @@ public:
     int GetOutputSize() override;
     int GetCompressionType() override;
 
-protected:
+  protected:
     // unitBytes: 1 or 2; compressionType: the block header's type byte;
     // unitName: "byte" or "word", as the saving note names the compression.
     cBinWriter_Compressed(int unitBytes, int compressionType, const char *unitName);
@@ -34,7 +33,7 @@ protected:
     int compressedSize = 0;
     std::vector<unsigned char> compressedData;
 
-private:
+  private:
     const int unitBytes;
     const int compressionType;
     const char *const unitName;
@@ -42,14 +41,14 @@ private:
 
 // "compressbyte", block type 1: the unit is one byte.
 class cBinWriter_CompressedByte final : public cBinWriter_Compressed {
-public:
+  public:
     cBinWriter_CompressedByte();
 };
 
 // "compressword", block type 2: the unit is a 16-bit word, low byte first.
 // An odd byte count cannot be encoded whole, so Prepare refuses it.
 class cBinWriter_CompressedWord final : public cBinWriter_Compressed {
-public:
+  public:
     cBinWriter_CompressedWord();
     bool Prepare() override;
 };
