@@ -435,7 +435,7 @@ TEST_F(BitmapTest, LoadsARealFile)
     const fs::path path = fs::path(__FILE__).parent_path() / "fixtures/bmp/pal8.bmp";
     const std::vector<uint8_t> bytes = ReadFile(path);
     ASSERT_EQ(bytes.size(), 9254u);
-    const size_t offset = bytes[10] | bytes[11] << 8;
+    const size_t offset = static_cast<size_t>(bytes[10] | bytes[11] << 8);
     ASSERT_EQ(offset, 1062u);
 
     cBitmap bitmap;
