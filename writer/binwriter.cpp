@@ -14,20 +14,16 @@ cBinWriter::~cBinWriter() = default;
 
 bool cBinWriter::Prepare()
 {
-    if (prepared) {
-        std::printf("Writer data has already been prepared for output!\n");
+    if (RefuseIfPrepared(prepared))
         return false;
-    }
     prepared = true;
     return true;
 }
 
 bool cBinWriter::Write(const char * /*tagName*/, FILE *binaryFile, FILE *includeFile)
 {
-    if (!prepared) {
-        std::printf("Writer hadn't been prepared for output!\n");
+    if (RefuseIfNotPrepared(prepared))
         return false;
-    }
     if (!WriteBinary(data.data(), dataSize, binaryFile))
         return false;
     std::fprintf(includeFile, "; %d bytes written\n", dataSize);
@@ -37,10 +33,8 @@ bool cBinWriter::Write(const char * /*tagName*/, FILE *binaryFile, FILE *include
 
 int cBinWriter::GetOutputSize()
 {
-    if (!prepared) {
-        std::printf("Writer hadn't been prepared for output!\n");
+    if (RefuseIfNotPrepared(prepared))
         return 0;
-    }
     return dataSize;
 }
 
@@ -89,6 +83,20 @@ int cBinWriter::GetSize() const
 bool cBinWriter::RefusedBytes() const
 {
     return refused;
+}
+
+bool cBinWriter::RefuseIfPrepared(bool isPrepared)
+{
+    if (isPrepared)
+        std::printf("Writer data has already been prepared for output!\n");
+    return isPrepared;
+}
+
+bool cBinWriter::RefuseIfNotPrepared(bool isPrepared)
+{
+    if (!isPrepared)
+        std::printf("Writer hadn't been prepared for output!\n");
+    return !isPrepared;
 }
 
 bool cBinWriter::WriteBinary(const unsigned char *bytes, int count, FILE *binaryFile)

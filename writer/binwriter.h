@@ -36,6 +36,11 @@ class cBinWriter {
     bool RefusedBytes() const;
 
   protected:
+    // The refusals of a writer used out of order: each prints its line when
+    // it refuses and says whether the operation may go on.
+    static bool RefuseIfPrepared(bool isPrepared);
+    static bool RefuseIfNotPrepared(bool isPrepared);
+
     // Writes count bytes to the binary file in one write; prints
     // "Error writing binary data" and returns false on a short write.
     static bool WriteBinary(const unsigned char *bytes, int count, FILE *binaryFile);

@@ -125,10 +125,8 @@ cBinWriter_Compressed::~cBinWriter_Compressed() = default;
 
 bool cBinWriter_Compressed::Prepare()
 {
-    if (compressedPrepared) {
-        std::printf("Writer data has already been prepared for output!\n");
+    if (RefuseIfPrepared(compressedPrepared))
         return false;
-    }
     compressedData = EncodeRunLength(data.data(), dataSize / unitBytes, unitBytes);
     compressedSize = static_cast<int>(compressedData.size());
     compressedPrepared = true;
@@ -137,10 +135,8 @@ bool cBinWriter_Compressed::Prepare()
 
 bool cBinWriter_Compressed::Write(const char *tagName, FILE *binaryFile, FILE *includeFile)
 {
-    if (!compressedPrepared) {
-        std::printf("Writer hadn't been prepared for output!\n");
+    if (RefuseIfNotPrepared(compressedPrepared))
         return false;
-    }
     if (!WriteBinary(compressedData.data(), compressedSize, binaryFile))
         return false;
     std::fprintf(includeFile, "%s_compressed_size equ %d\n", tagName, compressedSize);
@@ -158,10 +154,8 @@ bool cBinWriter_Compressed::Write(const char *tagName, FILE *binaryFile, FILE *i
 
 int cBinWriter_Compressed::GetOutputSize()
 {
-    if (!compressedPrepared) {
-        std::printf("Writer hadn't been prepared for output!\n");
+    if (RefuseIfNotPrepared(compressedPrepared))
         return 0;
-    }
     return compressedSize;
 }
 
