@@ -1,3 +1,4 @@
+#include "common/file.h"
 #include "writer/binwriter.h"
 #include "writer/compressedwriter.h"
 
@@ -5,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,10 +17,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-struct FileCloser {
-    void operator()(FILE *file) const { std::fclose(file); }
-};
-using TempFile = std::unique_ptr<FILE, FileCloser>;
+using TempFile = FilePtr;
 
 TempFile MakeTempFile()
 {
@@ -627,26 +626,32 @@ TEST(Writers, CapacityIs51200Bytes)
     }
 }
 
+// A binary file that takes fewer bytes than offered: the writer says so,
+// fails, and adds no notes to the include file.
+void ExpectShortWriteRefused(FILE *binary, std::initializer_list<int> types)
+{
+    for (int type : types) {
+        SCOPED_TRACE(type);
+        const Bytes data = type == 2 ? Bytes{0x01, 0x02} : Bytes{0x01, 0x02, 0x03};
+        auto writer = MakeWriter(type);
+        writer->Init();
+        writer->WriteBytes(data.data(), static_cast<int>(data.size()));
+        TempFile include = MakeTempFile();
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(writer->Prepare());
+        EXPECT_FALSE(writer->Write("t", binary, include.get()));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error writing binary data\n");
+        EXPECT_EQ(ReadAll(include.get()), "");
+    }
+}
+
 TEST(Writers, ShortWriteToTheBinaryFile)
 {
     TempFile full(std::fopen("/dev/full", "wb"));
     if (!full)
         GTEST_SKIP() << "no /dev/full";
     std::setvbuf(full.get(), nullptr, _IONBF, 0);
-    const Bytes data = {0x01, 0x02, 0x03};
-    for (int type : {0, 1, 2}) {
-        SCOPED_TRACE(type);
-        const Bytes even = type == 2 ? Bytes{0x01, 0x02} : data;
-        auto writer = MakeWriter(type);
-        writer->Init();
-        writer->WriteBytes(even.data(), static_cast<int>(even.size()));
-        TempFile include = MakeTempFile();
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(writer->Prepare());
-        EXPECT_FALSE(writer->Write("t", full.get(), include.get()));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error writing binary data\n");
-        EXPECT_EQ(ReadAll(include.get()), "");
-    }
+    ExpectShortWriteRefused(full.get(), {0, 1, 2});
 }
 
 TEST(Writers, ShortWriteToAReadOnlyStream)
@@ -654,18 +659,7 @@ TEST(Writers, ShortWriteToAReadOnlyStream)
     TempFile readOnly(std::fopen("/dev/null", "rb"));
     if (!readOnly)
         GTEST_SKIP() << "no /dev/null";
-    for (int type : {0, 1}) {
-        SCOPED_TRACE(type);
-        auto writer = MakeWriter(type);
-        writer->Init();
-        writer->WriteByte(0x42);
-        TempFile include = MakeTempFile();
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(writer->Prepare());
-        EXPECT_FALSE(writer->Write("t", readOnly.get(), include.get()));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error writing binary data\n");
-        EXPECT_EQ(ReadAll(include.get()), "");
-    }
+    ExpectShortWriteRefused(readOnly.get(), {0, 1});
 }
 
 } // namespace
