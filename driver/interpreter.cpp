@@ -66,22 +66,22 @@ const CompressionKeyword kCompressions[] = {
 
 struct DataTypeKeyword {
     const char *keyword;
-    ConverterFunction convert; // none yet: the keyword reads as unknown
+    ConverterFunction convert;
 };
 
 // clang-format off
 const DataTypeKeyword kDataTypes[] = {
     {"raw", process_raw},
-    {"maskedsprite", nullptr},
-    {"unmaskedsprite", nullptr},
-    {"lineanim", nullptr},
-    {"gfxblock", nullptr},
-    {"greyscale", nullptr},
-    {"fullscreenmask", nullptr},
-    {"colourblock", nullptr},
-    {"tilepicture", nullptr},
-    {"titlescreen", nullptr},
-    {"colourtile", nullptr},
+    {"maskedsprite", process_maskedsprite},
+    {"unmaskedsprite", process_unmaskedsprite},
+    {"lineanim", process_lineanim},
+    {"gfxblock", process_gfxblock},
+    {"greyscale", process_greyscale},
+    {"fullscreenmask", process_fullscreenmask},
+    {"colourblock", process_colourblock},
+    {"tilepicture", process_tilepicture},
+    {"titlescreen", process_titlescreen},
+    {"colourtile", process_colourtile},
 };
 // clang-format on
 

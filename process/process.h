@@ -16,3 +16,23 @@ using ConverterFunction = bool (*)(const char *tagName, CTokeniser *tokeniser, c
 
 bool process_raw(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer, FILE *includeFile,
                  int address);
+bool process_unmaskedsprite(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                            FILE *includeFile, int address);
+bool process_maskedsprite(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                          FILE *includeFile, int address);
+bool process_lineanim(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                      FILE *includeFile, int address);
+bool process_gfxblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                      FILE *includeFile, int address);
+bool process_greyscale(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                       FILE *includeFile, int address);
+bool process_colourblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                         FILE *includeFile, int address);
+bool process_fullscreenmask(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                            FILE *includeFile, int address);
+bool process_tilepicture(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                         FILE *includeFile, int address);
+bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                         FILE *includeFile, int address);
+bool process_colourtile(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                        FILE *includeFile, int address);

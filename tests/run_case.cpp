@@ -13,9 +13,13 @@
 // A file named NAME.hex, input or expected, stands for the file NAME holding
 // the bytes it lists: hexadecimal byte values separated by white space, "XX*N"
 // for the byte XX repeated N times, "#" starting a comment to the line's end.
+// A file named NAME.pic stands for the BMP file NAME drawn by the picture
+// description it holds (see picture.h).
 // After the run, every file in the scratch folder must either be expected
 // (and match it byte for byte) or be an input left as it was; every expected
 // file must be there.
+#include "picture.h"
+
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -84,7 +88,7 @@ bool ParseHex(const Bytes &text, Bytes &bytes, std::string &error)
     return true;
 }
 
-// Reads a folder into a tree, decoding NAME.hex files into NAME.
+// Reads a folder into a tree, decoding NAME.hex and NAME.pic files into NAME.
 bool ReadTree(const fs::path &root, Tree &tree, std::string &error,
               const std::vector<std::string> &skip = {})
 {
@@ -106,6 +110,14 @@ bool ReadTree(const fs::path &root, Tree &tree, std::string &error,
                 return false;
             }
             tree[relative.substr(0, relative.size() - 4)] = decoded;
+        } else if (it->path().extension() == ".pic") {
+            testbmp::BmpBuilder bmp;
+            if (!testbmp::ParsePicture(contents, bmp, error)) {
+                error = relative + ": " + error;
+                return false;
+            }
+            const std::vector<uint8_t> file = bmp.Bytes();
+            tree[relative.substr(0, relative.size() - 4)] = Bytes(file.begin(), file.end());
         } else {
             tree[relative] = contents;
         }

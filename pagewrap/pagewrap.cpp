@@ -1,0 +1,5 @@
+// Placeholder until the bank loader wrapper is written.
+int main()
+{
+    return 0;
+}

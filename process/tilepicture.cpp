@@ -1,0 +1,8 @@
+// Placeholder until this converter is written.
+#include "process/process.h"
+
+bool process_tilepicture(const char *, CTokeniser *, cBinWriter *, FILE *, int)
+{
+    return false;
+}
+
