@@ -1,0 +1,212 @@
+// Every image data type, converted three times in one run of the real
+// program (uncompressed, byte-compressed and word-compressed, each behind a
+// block header): decoding each compressed block must give back exactly the
+// uncompressed block's bytes, and each stream must end where its header says.
+#include "bmp_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace testbmp;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Rows = std::vector<std::vector<uint8_t>>;
+
+constexpr int kMagenta = 16; // palette entry of the mask colour
+
+// Palette: 0-15 the Spectrum's colours, 16 magenta, 17-255 greys.
+BmpBuilder Picture(const Rows &rows)
+{
+    BmpBuilder bmp = ImageFromRows(rows);
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t level = i < 8 ? 205 : 255;
+        SetColour(bmp, i, (i & 1) ? level : 0, (i & 4) ? level : 0, (i & 2) ? level : 0);
+    }
+    SetColour(bmp, kMagenta, 255, 0, 255);
+    for (int i = 17; i < 256; ++i)
+        SetColour(bmp, i, static_cast<uint8_t>(i), static_cast<uint8_t>(i),
+                  static_cast<uint8_t>(i));
+    return bmp;
+}
+
+// Pictures that mix noise, long runs and short repeats, so that every kind of
+// record appears in the streams. The generator's output is fixed by the
+// language, so the pictures are the same on every machine.
+Rows Mixed(int width, int height, int colours, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Rows rows(static_cast<size_t>(height), std::vector<uint8_t>(static_cast<size_t>(width)));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t r = static_cast<uint32_t>(random());
+            uint8_t index;
+            if (y < height / 3)
+                index = static_cast<uint8_t>(r % static_cast<uint32_t>(colours)); // noise
+            else if (y < 2 * height / 3)
+                index = static_cast<uint8_t>((x / 5) % colours); // short runs
+            else
+                index = 0; // one long run
+            rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = index;
+        }
+    return rows;
+}
+
+// A title screen: two colours per character cell, chosen at random per cell.
+Rows TitleScreen()
+{
+    std::mt19937 random(7);
+    Rows rows(192, std::vector<uint8_t>(256));
+    for (int cy = 0; cy < 24; ++cy)
+        for (int cx = 0; cx < 32; ++cx) {
+            const uint8_t ink = static_cast<uint8_t>(random() % 16);
+            const uint8_t paper = static_cast<uint8_t>(random() % 16);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    rows[static_cast<size_t>(8 * cy + y)][static_cast<size_t>(8 * cx + x)] =
+                        (cy < 12 && random() % 2) ? ink : paper;
+        }
+    return rows;
+}
+
+// Colour tiles of at most two indices each.
+Rows ColourTiles()
+{
+    Rows rows = TitleScreen();
+    rows.resize(32);
+    for (auto &row : rows)
+        row.resize(32);
+    return rows;
+}
+
+// A full-screen mask picture whose every pixel row gives an opaque run of 16
+// groups, 8 partial groups and a transparent run of 8: the stream length is
+// even, as word compression needs.
+Rows FullScreenMask()
+{
+    std::mt19937 random(11);
+    Rows rows(64, std::vector<uint8_t>(256));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x) {
+            uint8_t index = static_cast<uint8_t>(random() % 16);
+            if ((x >= 128 && x < 192 && (x + y) % 2 == 0) || x >= 192)
+                index = kMagenta;
+            rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = index;
+        }
+    return rows;
+}
+
+// Decodes a run-length stream of units of unitBytes bytes; `used` is the
+// number of stream bytes up to and including the end byte, or 0 when the
+// stream has no end byte or a control byte that the format never uses.
+Bytes Decode(const Bytes &stream, size_t unitBytes, size_t &used)
+{
+    Bytes out;
+    used = 0;
+    size_t at = 0;
+    while (at < stream.size()) {
+        const uint8_t control = stream[at++];
+        if (control == 0) {
+            used = at;
+            return out;
+        }
+        const size_t count = control & 0x7F;
+        if (control == 0x7F || (control >= 0x80 && count < 3) || control == 0xFF)
+            return out;
+        const size_t take = (control & 0x80) ? unitBytes : count * unitBytes;
+        if (at + take > stream.size())
+            return out;
+        if (control & 0x80) {
+            for (size_t i = 0; i < count; ++i)
+                out.insert(out.end(), stream.begin() + static_cast<long>(at),
+                           stream.begin() + static_cast<long>(at + take));
+        } else {
+            out.insert(out.end(), stream.begin() + static_cast<long>(at),
+                       stream.begin() + static_cast<long>(at + take));
+        }
+        at += take;
+    }
+    return out;
+}
+
+TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "pixcrunch-roundtrip";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+
+    struct Input {
+        const char *dataType;
+        const char *file;
+        Rows rows;
+    };
+    const Input inputs[] = {
+        {"unmaskedsprite", "sprite.bmp", Mixed(24, 30, 17, 1)},
+        {"maskedsprite", "sprite.bmp", {}},
+        {"lineanim", "walk", {}},
+        {"gfxblock", "screen.bmp", Mixed(256, 128, 16, 2)},
+        {"greyscale", "grey.bmp", Mixed(40, 30, 256, 3)},
+        {"colourblock", "colours.bmp", Mixed(40, 30, 256, 4)},
+        {"fullscreenmask", "mask.bmp", FullScreenMask()},
+        {"tilepicture", "tiles.bmp", Mixed(64, 48, 2, 5)},
+        {"titlescreen", "title.bmp", TitleScreen()},
+        {"colourtile", "colourtiles.bmp", ColourTiles()},
+    };
+    for (const Input &input : inputs)
+        if (!input.rows.empty())
+            WriteFileBytes(dir / input.file, Picture(input.rows).Bytes());
+    for (int frame = 1; frame <= 3; ++frame)
+        WriteFileBytes(dir / ("walk00" + std::to_string(frame) + ".bmp"),
+                       Picture(Mixed(16, 12, 17, 20 + static_cast<uint32_t>(frame))).Bytes());
+
+    const char *compressions[] = {"compressnone", "compressbyte", "compressword"};
+    std::ofstream script(dir / "script.txt");
+    script << "org 32768\n";
+    for (const Input &input : inputs)
+        for (const char *compression : compressions)
+            script << input.dataType << "_" << compression << " " << compression << " "
+                   << input.dataType << " \"" << input.file << "\"\n";
+    script.close();
+
+    const std::string command = "cd '" + dir.string() + "' && '" PIXCRUNCH_PROGRAM
+                                "' script.txt out.bin out.inc > console.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (dir / "console.txt");
+
+    std::ifstream binary(dir / "out.bin", std::ios::binary);
+    const Bytes out((std::istreambuf_iterator<char>(binary)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    for (const Input &input : inputs) {
+        Bytes plain;
+        for (int type = 0; type < 3; ++type) {
+            SCOPED_TRACE(std::string(input.dataType) + " " + compressions[type]);
+            ASSERT_LE(at + 3, out.size());
+            EXPECT_EQ(out[at], type);
+            const size_t length = out[at + 1] | static_cast<size_t>(out[at + 2]) << 8;
+            ASSERT_LE(at + 3 + length, out.size());
+            const Bytes payload(out.begin() + static_cast<long>(at + 3),
+                                out.begin() + static_cast<long>(at + 3 + length));
+            at += 3 + length;
+            if (type == 0) {
+                plain = payload;
+                ASSERT_FALSE(plain.empty());
+                continue;
+            }
+            size_t used = 0;
+            EXPECT_EQ(Decode(payload, static_cast<size_t>(type), used), plain);
+            EXPECT_EQ(used, payload.size()) << "the end byte must close the block";
+        }
+    }
+    EXPECT_EQ(at, out.size());
+}
+
+} // namespace
