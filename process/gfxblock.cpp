@@ -1,8 +1,45 @@
-// Placeholder until this converter is written.
+// Screen-ordered graphics: a full-width picture of one, two or three screen
+// thirds as ink bytes in the order of the Spectrum's screen bitmap.
+#include "process/pixelrules.h"
 #include "process/process.h"
+#include "writer/binwriter.h"
 
-bool process_gfxblock(const char *, CTokeniser *, cBinWriter *, FILE *, int)
+#include <cstdio>
+
+static bool IsThirdsHeight(int height)
 {
-    return false;
+    return height == 64 || height == 128 || height == 192;
 }
 
+bool process_gfxblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                      FILE *includeFile, int address)
+{
+    const char *fileName = ReadFileName(tokeniser, "process_gfxblock");
+    if (!fileName)
+        return false;
+
+    cBitmap bitmap;
+    if (!LoadImage(bitmap, fileName, "process_gfxblock"))
+        return false;
+
+    // The width is checked first: a picture wrong in both reports the width.
+    const int width = bitmap.GetWidth();
+    const int height = bitmap.GetHeight();
+    if (width != 256) {
+        std::printf("process_gfxblock image width must be 256\n");
+        return false;
+    }
+    if (!IsThirdsHeight(height)) {
+        std::printf("process_gfxblock image height must be 64, 128 or 192\n");
+        return false;
+    }
+
+    ForEachDisplayFileGroup(height,
+                            [&](int x, int y) { writer->WriteByte(InkByte(bitmap, x, y)); });
+
+    WriteBlockIntro(includeFile, "gfx block", fileName, tagName, address);
+    WriteEqu(includeFile, tagName, "width", width);
+    WriteEqu(includeFile, tagName, "height", height);
+    WriteEqu(includeFile, tagName, "size", writer->GetSize());
+    return true;
+}

@@ -1,8 +1,113 @@
-// Placeholder until this converter is written.
+// Line animation: a numbered series of equal-sized frames (base001.bmp,
+// base002.bmp, ...), each stored as ink bytes row by row, one frame after the
+// other. The series ends at the first frame file that cannot be opened.
+#include "common/file.h"
+#include "process/pixelrules.h"
 #include "process/process.h"
+#include "writer/binwriter.h"
 
-bool process_lineanim(const char *, CTokeniser *, cBinWriter *, FILE *, int)
+#include <cstdio>
+
+// How reading the series stopped.
+enum class SeriesEnd {
+    Complete, // a frame file is missing: the frames before it are the animation
+    Refused,  // a frame failed a size check; "no images found!" still applies
+    Aborted,  // the block failed at once, its message already printed
+};
+
+// The frames accepted so far, and the size every frame must have.
+struct FrameSeries {
+    int count = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Forms the name of a frame, "<base><number of at least three digits>.bmp".
+// False when it would not fit in the buffer.
+static bool FormFrameName(char (&fullFilename)[256], const char *baseName, int frame)
 {
-    return false;
+    const int length =
+        std::snprintf(fullFilename, sizeof fullFilename, "%s%03d.bmp", baseName, frame);
+    return length >= 0 && static_cast<size_t>(length) < sizeof fullFilename;
 }
 
+// Checks a loaded frame's size: the first frame sets it, every later one must
+// match it.
+static bool AcceptFrameSize(const cBitmap &bitmap, const char *fullFilename, FrameSeries &series)
+{
+    const int width = bitmap.GetWidth();
+    const int height = bitmap.GetHeight();
+    if (series.count == 0) {
+        if ((width & 7) != 0) {
+            std::printf("process_lineanim image width must be a multiple of 8\n");
+            return false;
+        }
+        series.width = width;
+        series.height = height;
+        return true;
+    }
+    if (width != series.width || height != series.height) {
+        std::printf("image %s has different size to base image\n", fullFilename);
+        return false;
+    }
+    return true;
+}
+
+// Loads, checks and converts the frames from 1 on, one image at a time.
+static SeriesEnd ConvertFrames(const char *baseName, cBinWriter *writer, FrameSeries &series)
+{
+    for (;;) {
+        char fullFilename[256];
+        if (!FormFrameName(fullFilename, baseName, series.count + 1)) {
+            if (series.count == 0) {
+                std::printf("process_lineanim base name too long\n");
+                return SeriesEnd::Aborted;
+            }
+            return SeriesEnd::Complete;
+        }
+
+        cBitmap bitmap;
+        if (!bitmap.Load(fullFilename)) {
+            // A frame that cannot be opened (missing, or a folder) ends the
+            // series; one that opens but does not load is a broken animation.
+            if (!OpenForReading(fullFilename))
+                return SeriesEnd::Complete;
+            std::printf("process_lineanim couldn't load frame '%s'\n", fullFilename);
+            return SeriesEnd::Aborted;
+        }
+        if (!AcceptFrameSize(bitmap, fullFilename, series))
+            return SeriesEnd::Refused;
+
+        for (int y = 0; y < series.height; ++y)
+            for (int x = 0; x < series.width; x += 8)
+                writer->WriteByte(InkByte(bitmap, x, y));
+        ++series.count;
+    }
+}
+
+bool process_lineanim(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                      FILE *includeFile, int address)
+{
+    const char *baseName = ReadFileName(tokeniser, "process_lineanim");
+    if (!baseName)
+        return false;
+
+    FrameSeries series;
+    const SeriesEnd end = ConvertFrames(baseName, writer, series);
+    if (end == SeriesEnd::Aborted)
+        return false;
+    if (series.count == 0) {
+        std::printf("no images found!\n");
+        return false;
+    }
+    if (end != SeriesEnd::Complete)
+        return false;
+
+    WriteBlockIntro(includeFile, "line anim", baseName, tagName, address);
+    WriteEqu(includeFile, tagName, "framewidth", series.width);
+    WriteEqu(includeFile, tagName, "framecharwidth", series.width / 8);
+    WriteEqu(includeFile, tagName, "frameheight", series.height);
+    WriteEqu(includeFile, tagName, "frames", series.count);
+    WriteEqu(includeFile, tagName, "size", writer->GetSize());
+    return true;
+}
