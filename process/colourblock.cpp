@@ -1,8 +1,42 @@
-// Placeholder until this converter is written.
+// Colour block: one attribute byte for each pair of vertically adjacent
+// pixels, the upper pixel's colour as ink and the lower one's as paper.
+#include "process/pixelrules.h"
 #include "process/process.h"
+#include "writer/binwriter.h"
 
-bool process_colourblock(const char *, CTokeniser *, cBinWriter *, FILE *, int)
+// The attribute of an upper and a lower pixel: bright when either colour is.
+static unsigned char PairAttribute(int upperIndex, int lowerIndex)
 {
-    return false;
+    const bool bright = ((upperIndex | lowerIndex) & 8) != 0;
+    return AttributeByte(upperIndex, lowerIndex, bright, false);
 }
 
+bool process_colourblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                         FILE *includeFile, int address)
+{
+    const char *fileName = ReadFileName(tokeniser, "process_colourblock");
+    if (!fileName)
+        return false;
+
+    cBitmap bitmap;
+    if (!LoadImage(bitmap, fileName, "process_colourblock"))
+        return false;
+
+    if (bitmap.GetHeight() % 2 != 0) {
+        std::printf("process_colourblock image height must be a multiple of 2\n");
+        return false;
+    }
+
+    const int width = bitmap.GetWidth();
+    const int rows = bitmap.GetHeight() / 2;
+    for (int r = 0; r < rows; ++r)
+        for (int x = 0; x < width; ++x)
+            writer->WriteByte(
+                PairAttribute(bitmap.GetPixelIndex(x, 2 * r), bitmap.GetPixelIndex(x, 2 * r + 1)));
+
+    WriteBlockIntro(includeFile, "colour block", fileName, tagName, address);
+    WriteEqu(includeFile, tagName, "width", width);
+    WriteEqu(includeFile, tagName, "height", rows);
+    WriteEqu(includeFile, tagName, "size", writer->GetSize());
+    return true;
+}

@@ -1,8 +1,130 @@
-// Placeholder until this converter is written.
+// Title screen: a 256x192 colour picture as a complete Spectrum screen, the
+// 6144-byte bitmap in display-file order followed by the 768 attributes.
+// Each character cell gets the first colour met in it as ink and the second
+// as paper; a cell with a third colour, or with a dim ink on a bright paper,
+// flashes to show the clash.
+#include "process/pixelrules.h"
 #include "process/process.h"
+#include "writer/binwriter.h"
 
-bool process_titlescreen(const char *, CTokeniser *, cBinWriter *, FILE *, int)
+#include <vector>
+
+static constexpr int kScreenWidth = 256;
+static constexpr int kScreenHeight = 192;
+static constexpr int kCellColumns = kScreenWidth / 8;
+static constexpr int kCellRows = kScreenHeight / 8;
+
+// A colour not yet met in the cell; no cell colour can equal it.
+static constexpr int kUnseen = 12345;
+static constexpr int kFlash = 0x80;
+
+// The colours of one character cell: while scanning, the first and second
+// colours met; once resolved, its ink and paper.
+struct Cell {
+    int first = kUnseen;
+    int second = kUnseen;
+    int flags = 0;
+};
+
+// A pixel's colour number, with bright black counted as black.
+static int CellColour(int paletteIndex)
 {
-    return false;
+    const int colour = ColourNumber(paletteIndex);
+    return (colour & 7) == 0 ? 0 : colour;
 }
 
+static void AddColour(Cell &cell, int colour)
+{
+    if (cell.first == kUnseen)
+        cell.first = colour;
+    else if (colour == cell.first)
+        return;
+    else if (cell.second == kUnseen)
+        cell.second = colour;
+    else if (colour != cell.second)
+        cell.flags |= kFlash;
+}
+
+// Turns the colours met into ink and paper. A one-colour cell gets black
+// paper; black takes the brightness of the other colour, so that the cell's
+// single bright bit suits both; a dim ink on a bright paper cannot be shown
+// and flashes.
+static void ResolveCell(Cell &cell)
+{
+    if (cell.second == kUnseen)
+        cell.second = 0;
+    if ((cell.first & 7) == 0)
+        cell.first = cell.second & 8;
+    else if ((cell.second & 7) == 0)
+        cell.second = cell.first & 8;
+    const bool bothBlack = (cell.first & 7) == 0 && (cell.second & 7) == 0;
+    if (!bothBlack && (cell.first & 8) == 0 && (cell.second & 8) != 0)
+        cell.flags |= kFlash;
+}
+
+static Cell ScanCell(const cBitmap &bitmap, int cellX, int cellY)
+{
+    Cell cell;
+    for (int y = 8 * cellY; y < 8 * cellY + 8; ++y)
+        for (int x = 8 * cellX; x < 8 * cellX + 8; ++x)
+            AddColour(cell, CellColour(bitmap.GetPixel(x, y).index));
+    ResolveCell(cell);
+    return cell;
+}
+
+// The byte of pixels x to x + 7 of row y: a bit is set where the pixel shows
+// the cell's ink.
+static unsigned char InkColourByte(const cBitmap &bitmap, int x, int y, const Cell &cell)
+{
+    unsigned char byte = 0;
+    for (int k = 0; k < 8; ++k)
+        byte = PushBit(byte, (bitmap.GetPixel(x + k, y).index & 7) == (cell.first & 7));
+    return byte;
+}
+
+bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+                         FILE *includeFile, int address)
+{
+    const char *fileName = ReadFileName(tokeniser, "process_titlescreen");
+    if (!fileName)
+        return false;
+
+    cBitmap bitmap;
+    if (!LoadImage(bitmap, fileName, "process_titlescreen"))
+        return false;
+
+    if (bitmap.GetWidth() != kScreenWidth) {
+        std::printf("process_titlescreen image width must be 256\n");
+        return false;
+    }
+    if (bitmap.GetHeight() != kScreenHeight) {
+        std::printf("process_titlescreen image height must be 192\n");
+        return false;
+    }
+
+    // Cells by row, then column.
+    std::vector<Cell> cells;
+    cells.reserve(kCellColumns * kCellRows);
+    for (int cellY = 0; cellY < kCellRows; ++cellY)
+        for (int cellX = 0; cellX < kCellColumns; ++cellX)
+            cells.push_back(ScanCell(bitmap, cellX, cellY));
+    auto cellAt = [&cells](int cellX, int cellY) -> const Cell & {
+        return cells[static_cast<size_t>(cellY * kCellColumns + cellX)];
+    };
+
+    ForEachDisplayFileGroup(kScreenHeight, [&](int x, int y) {
+        writer->WriteByte(InkColourByte(bitmap, x, y, cellAt(x / 8, y / 8)));
+    });
+
+    for (const Cell &cell : cells) {
+        const bool bright = ((cell.first | cell.second) & 8) != 0;
+        writer->WriteByte(
+            AttributeByte(cell.first, cell.second, bright, (cell.flags & kFlash) != 0));
+    }
+
+    WriteBlockIntro(includeFile, "gfx block", fileName, tagName, address);
+    WriteEqu(includeFile, tagName, "width", kScreenWidth);
+    WriteEqu(includeFile, tagName, "height", kScreenHeight);
+    WriteEqu(includeFile, tagName, "size", writer->GetSize());
+    return true;
+}
