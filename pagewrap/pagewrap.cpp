@@ -1,5 +1,174 @@
-// Placeholder until the bank loader wrapper is written.
-int main()
+// pagewrap INFILE BANK OUTFILE: writes a bank file for a ZX Spectrum 128, a
+// 31-byte Z80 loader routine followed by the data file's bytes. Loaded into
+// memory and called, the routine pages RAM bank BANK in at C000h, copies the
+// 16384 bytes that follow it there and pages bank 0 back in.
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// Closes the stream it holds when it goes out of scope.
+struct FileCloser {
+    void operator()(FILE *file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+constexpr int kLowestBank = 0;
+constexpr int kHighestBank = 7;
+constexpr std::size_t kCopyPieceSize = 1024;
+
+// ---------------------------------------------------------------------------
+// Bank loader, 31 bytes, position-independent.
+//   In:   BC = the routine's own start address (BASIC's USR sets it);
+//         the routine and the 16384 bytes after it lie below C000h.
+//   Out:  RAM bank BANK at C000h holds the 16384 bytes that follow the
+//         routine; bank 0 and ROM 1 paged in (10h written to port 7FFDh);
+//         interrupts enabled; BC = 7FFDh, A = 10h,
+//         HL = start + 31 + 16384, DE = 0000h.
+//   Uses: AF, BC, DE, HL; no stack but the return address.
+//   Banks 5 and 2 are also mapped at 4000h and 8000h, where the routine and
+//   its data lie: filling bank 5 overwrites the running routine, and filling
+//   bank 2 overwrites data still to be read unless the data starts at 8000h.
+// ---------------------------------------------------------------------------
+constexpr std::size_t kRoutineLength = 31;
+constexpr std::size_t kBankOffset = 2;    // operand of "ld d,BANK"
+constexpr std::size_t kLengthOffset = 11; // low byte of "ld de,LENGTH"
+
+using Routine = std::array<unsigned char, kRoutineLength>;
+
+constexpr Routine kLoaderTemplate = {
+    0xF3,             // di               nothing may run while the bank is swapped
+    0x16, 0x00,       // ld d,BANK        the bank to page in (filled in)
+    0x60,             // ld h,b           hl = the routine's own address,
+    0x69,             // ld l,c           passed in bc
+    0x01, 0xFD, 0x7F, // ld bc,7FFDh      the memory paging port
+    0xED, 0x51,       // out (c),d        BANK at C000h, ROM 0, normal screen, unlocked
+    0x11, 0x00, 0x00, // ld de,LENGTH     the routine's length, 31 (filled in)
+    0x19,             // add hl,de        hl = first data byte, just past the routine
+    0x11, 0x00, 0xC0, // ld de,C000h      destination: the start of the bank
+    0x01, 0x00, 0x40, // ld bc,4000h      a whole bank, 16384 bytes
+    0xED, 0xB0,       // ldir             copy the data into the bank
+    0x3E, 0x10,       // ld a,10h         bank 0 at C000h, ROM 1, normal screen, unlocked
+    0x01, 0xFD, 0x7F, // ld bc,7FFDh      the memory paging port
+    0xED, 0x79,       // out (c),a        page bank 0 back in
+    0xFB,             // ei               interrupts on, whatever they were on entry
+    0xC9,             // ret              back to the caller with bc = 7FFDh
+};
+
+// The bank argument as the standard decimal conversion reads it (leading
+// white space, an optional sign, digits up to the first other character; no
+// number at all is 0), saturated to the signed 32-bit range so that a huge
+// number can never wrap around to a valid bank.
+int ConvertBankNumber(const char *text)
 {
+    const long long value = std::strtoll(text, nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// Opens the data file for binary reading. A folder is not a data file: it is
+// refused here rather than failing later as an unreadable file.
+FilePtr OpenInput(const char *fileName)
+{
+    FilePtr file(std::fopen(fileName, "rb"));
+    std::error_code ignored;
+    if (file && std::filesystem::is_directory(fileName, ignored))
+        file.reset();
+    return file;
+}
+
+// Writes all of the bytes or reports the failure.
+bool WriteBytes(FILE *outFile, const unsigned char *bytes, std::size_t count)
+{
+    if (std::fwrite(bytes, 1, count, outFile) != count) {
+        std::printf("Error writing output file\n");
+        return false;
+    }
+    return true;
+}
+
+// Writes the loader routine with the bank number and its own length filled in.
+bool WriteLoader(FILE *outFile, int bank)
+{
+    Routine routine = kLoaderTemplate;
+    routine[kBankOffset] = static_cast<unsigned char>(bank);
+    routine[kLengthOffset] = static_cast<unsigned char>(kRoutineLength);
+    return WriteBytes(outFile, routine.data(), routine.size());
+}
+
+// Copies the whole data file, piece by piece, after the routine.
+bool CopyData(FILE *inFile, FILE *outFile)
+{
+    unsigned char piece[kCopyPieceSize];
+    for (;;) {
+        const std::size_t count = std::fread(piece, 1, kCopyPieceSize, inFile);
+        if (count < kCopyPieceSize && std::ferror(inFile)) {
+            std::printf("Error reading input file\n");
+            return false;
+        }
+        if (count > 0 && !WriteBytes(outFile, piece, count))
+            return false;
+        if (count < kCopyPieceSize)
+            return true;
+    }
+}
+
+// Closes the bank file; what the stream still buffered reaches the file only
+// now, so a full disk may show up here first.
+bool CloseOutput(FilePtr outFile)
+{
+    if (std::fclose(outFile.release()) != 0) {
+        std::printf("Error writing output file\n");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4) {
+        std::printf("usage: pagewrap infile banknumber outfile\n\n");
+        return -1;
+    }
+    const char *inName = argv[1];
+    const int bank = ConvertBankNumber(argv[2]);
+    const char *outName = argv[3];
+    std::printf("pagewrap %s -> %s, bank %d\n", inName, outName, bank);
+
+    // The input is opened before the bank is checked, and the output only
+    // after: a bad bank number never creates or empties the output file.
+    FilePtr inFile = OpenInput(inName);
+    if (!inFile) {
+        std::printf("Couldn't open input file\n");
+        return -1;
+    }
+    if (bank < kLowestBank || bank > kHighestBank) {
+        std::printf("Bank number must be between 0 and 7\n");
+        return -1;
+    }
+    FilePtr outFile(std::fopen(outName, "wb"));
+    if (!outFile) {
+        std::printf("Couldn't open output file\n");
+        return -1;
+    }
+
+    if (!WriteLoader(outFile.get(), bank) || !CopyData(inFile.get(), outFile.get()) ||
+        !CloseOutput(std::move(outFile)))
+        return -1;
+    inFile.reset();
+
+    std::printf("Done!\n");
     return 0;
 }
