@@ -1,7 +1,10 @@
 // Tests of the rules the converters share: the file-name argument, image
 // loading, the include lines, the ink rule, pixel bytes, colour numbers,
-// attribute bytes and the display-file order.
+// attribute bytes and the display-file order; and of the full-screen mask
+// stream at sizes a whole run cannot reach cheaply.
+#include "process/fullscreenmask.h"
 #include "process/pixelrules.h"
+#include "writer/binwriter.h"
 
 #include "bmp_builder.h"
 #include "string_tokeniser.h"
@@ -190,6 +193,110 @@ TEST_F(ConverterRulesTest, BlockIntroAndEquLines)
     std::fclose(include);
     EXPECT_EQ(text, "; Data type: unmasked sprite\n; Input file: ship.bmp\n"
                     "ship_address equ 32771\nship_size equ -5\n");
+}
+
+// ---- Full-screen mask stream ----
+
+using Bytes = std::vector<unsigned char>;
+
+const unsigned char kOpaque = 0x00;      // mask byte of a group with no mask pixel
+const unsigned char kTransparent = 0xFF; // mask byte of a group of mask pixels only
+
+// A writer whose collected bytes the test can read.
+class CollectingWriter : public cBinWriter {
+  public:
+    Bytes Collected() const { return {data.begin(), data.begin() + dataSize}; }
+};
+
+// The stream packed from the pairs of a picture of the given height.
+Bytes Compress(const Bytes &pairs, int height)
+{
+    CollectingWriter writer;
+    writer.Init();
+    EXPECT_TRUE(CompressFullScreenMask(pairs, height, &writer));
+    return writer.Collected();
+}
+
+// A 64-line picture opens with a run of `length` groups of one kind; partial
+// groups (81 42) fill the rest. Opaque groups carry graphic bytes 1, 2, 3 ...
+// so that their order shows. The records the run splits into are given by
+// hand.
+TEST(FullScreenMaskStream, RunsSplitAt255Groups)
+{
+    struct Case {
+        int length;
+        std::vector<int> records;
+    };
+    const Case cases[] = {
+        {1, {1}},
+        {254, {254}},
+        {255, {255}},
+        {256, {255, 1}},
+        {510, {255, 255}},
+        {511, {255, 255, 1}},
+        {2048, {255, 255, 255, 255, 255, 255, 255, 255, 8}}, // the whole picture
+    };
+    const int groups = 32 * 64;
+    for (const unsigned char kind : {kOpaque, kTransparent}) {
+        for (const Case &c : cases) {
+            Bytes pairs;
+            for (int g = 0; g < groups; ++g) {
+                if (g >= c.length)
+                    pairs.insert(pairs.end(), {0x81, 0x42});
+                else if (kind == kOpaque)
+                    pairs.insert(pairs.end(), {kOpaque, static_cast<unsigned char>(g + 1)});
+                else
+                    pairs.insert(pairs.end(), {kTransparent, 0x00});
+            }
+
+            Bytes expected;
+            int group = 0;
+            for (const int count : c.records) {
+                expected.insert(expected.end(), {kind, static_cast<unsigned char>(count)});
+                for (int k = 0; kind == kOpaque && k < count; ++k)
+                    expected.push_back(static_cast<unsigned char>(group + k + 1));
+                group += count;
+            }
+            for (; group < groups; ++group)
+                expected.insert(expected.end(), {0x81, 0x42});
+            expected.insert(expected.end(), {0xFF, 0x00});
+
+            EXPECT_EQ(Compress(pairs, 64), expected)
+                << "mask " << int(kind) << ", run of " << c.length;
+        }
+    }
+}
+
+// Opaque groups alternating with partial or transparent ones cost 5 bytes for
+// every two groups: the longest stream, 80 * height + 2 bytes, must come out
+// whole for every height.
+TEST(FullScreenMaskStream, LongestStreamForEveryHeight)
+{
+    struct Other {
+        unsigned char mask, graphic; // the group between two opaque ones
+        unsigned char record[2];     // and its record
+    };
+    const Other others[] = {
+        {0x81, 0x42, {0x81, 0x42}},              // partial
+        {kTransparent, 0x00, {kTransparent, 1}}, // transparent run of 1
+    };
+    for (const int height : {64, 128, 192}) {
+        for (const Other &other : others) {
+            Bytes pairs;
+            Bytes expected;
+            for (int g = 0; g < 32 * height; g += 2) {
+                const unsigned char graphic = static_cast<unsigned char>(g / 2);
+                pairs.insert(pairs.end(), {kOpaque, graphic, other.mask, other.graphic});
+                expected.insert(expected.end(),
+                                {kOpaque, 1, graphic, other.record[0], other.record[1]});
+            }
+            expected.insert(expected.end(), {0xFF, 0x00});
+
+            const Bytes stream = Compress(pairs, height);
+            EXPECT_EQ(stream.size(), static_cast<size_t>(80 * height + 2)) << height;
+            EXPECT_EQ(stream, expected) << height << ", other mask " << int(other.mask);
+        }
+    }
 }
 
 } // namespace
