@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds pixcrunch and converts the example project:
-# examples/assets.txt into build/examples/assets.bin and assets.inc.
+# Installs what is missing, builds the tools and converts the example project
+# into build/examples/: assets.bin and assets.inc from examples/assets.txt,
+# bank3.bin and bank3.inc from examples/bank3.txt, and bank3.bank, the bank
+# file that pagewrap makes of bank3.bin.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
-mkdir -p "$build/examples"
-cd "$root/examples"
-"$build/pixcrunch" assets.txt "$build/examples/assets.bin" "$build/examples/assets.inc"
-echo "Wrote $build/examples/assets.bin and $build/examples/assets.inc"
+"$root/examples/convert.sh" "$build/pixcrunch" "$build/pagewrap/pagewrap" "$build/examples"
+echo "Wrote the example project's files to $build/examples"

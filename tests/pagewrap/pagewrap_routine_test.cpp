@@ -233,20 +233,6 @@ Bytes WrapWithProgram(const Bytes &data, int bank, const std::string &name)
     return ReadFile(bankFile);
 }
 
-// Why the routine cannot fill this bank when called from there, or nullptr.
-// Banks 5 and 2 are also mapped at 4000h and 8000h, where the routine and its
-// data must lie: filling them at C000h overwrites what is still to be read.
-const char *KnownFailure(int bank, const Caller &caller)
-{
-    if (bank == 5)
-        return "bank 5 is also at 4000h-7FFFh, where the routine lies: the copy overwrites the "
-               "routine while it runs";
-    if (bank == 2 && caller.address + kRoutineLength != 0x8000)
-        return "bank 2 is also at 8000h-BFFFh, where the data lies: unless the data starts at "
-               "exactly 8000h, the copy overwrites data it has yet to read";
-    return nullptr;
-}
-
 using Params = std::tuple<int, size_t, Caller>; // bank, data size, caller
 
 class LoaderRoutine : public ::testing::TestWithParam<Params> {};
@@ -254,8 +240,6 @@ class LoaderRoutine : public ::testing::TestWithParam<Params> {};
 TEST_P(LoaderRoutine, FillsTheBankAndReturnsWithBankZeroPagedIn)
 {
     const auto [bank, size, caller] = GetParam();
-    if (const char *reason = KnownFailure(bank, caller))
-        GTEST_SKIP() << reason;
     const std::string name =
         "bank" + std::to_string(bank) + "-" + std::to_string(size) + "-" + caller.name;
 
@@ -309,11 +293,26 @@ std::string CaseName(const ::testing::TestParamInfo<Params> &info)
     return "Bank" + std::to_string(bank) + "_" + std::to_string(size) + "Bytes_" + caller.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllBanks, LoaderRoutine,
-                         ::testing::Combine(::testing::Range(0, 8),
-                                            ::testing::Values(size_t{6912}, kBankSize,
-                                                              size_t{20000}),
-                                            ::testing::Values(kBasic, kMachineCode)),
-                         CaseName);
+// Every bank, size and caller that a Spectrum 128 can run. Banks 5 and 2 are
+// also mapped at 4000h and 8000h for good, and the routine with the 16384
+// bytes after it must lie below C000h: filling bank 5 at C000h overwrites the
+// routine while it runs, whatever the load address, and filling bank 2
+// overwrites data still to be read unless the data starts at exactly 8000h,
+// where the copy changes nothing. So bank 5 is left out and bank 2 runs only
+// from the highest load address.
+std::vector<Params> RunnableCases()
+{
+    std::vector<Params> cases;
+    for (int bank = 0; bank < 8; ++bank)
+        for (size_t size : {size_t{6912}, kBankSize, size_t{20000}})
+            for (const Caller &caller : {kBasic, kMachineCode}) {
+                const bool dataAt8000 = caller.address + kRoutineLength == 0x8000;
+                if (bank != 5 && (bank != 2 || dataAt8000))
+                    cases.emplace_back(bank, size, caller);
+            }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllBanks, LoaderRoutine, ::testing::ValuesIn(RunnableCases()), CaseName);
 
 } // namespace
