@@ -14,12 +14,9 @@ static unsigned char PairAttribute(int upperIndex, int lowerIndex)
 bool process_colourblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
                          FILE *includeFile, int address)
 {
-    const char *fileName = ReadFileName(tokeniser, "process_colourblock");
-    if (!fileName)
-        return false;
-
     cBitmap bitmap;
-    if (!LoadImage(bitmap, fileName, "process_colourblock"))
+    const char *fileName = ReadImage(tokeniser, bitmap, "process_colourblock");
+    if (!fileName)
         return false;
 
     if (bitmap.GetHeight() % 2 != 0) {

@@ -50,12 +50,9 @@ static bool ConvertTile(const cBitmap &bitmap, int tileX, int tileY, cBinWriter 
 bool process_colourtile(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
                         FILE *includeFile, int address)
 {
-    const char *fileName = ReadFileName(tokeniser, "process_colourtile");
-    if (!fileName)
-        return false;
-
     cBitmap bitmap;
-    if (!LoadImage(bitmap, fileName, "process_colourtile"))
+    const char *fileName = ReadImage(tokeniser, bitmap, "process_colourtile");
+    if (!fileName)
         return false;
 
     if ((bitmap.GetWidth() & 7) != 0 || (bitmap.GetHeight() & 7) != 0) {

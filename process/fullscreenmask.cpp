@@ -36,16 +36,12 @@ std::vector<unsigned char> GrabFullScreenMask(const cBitmap &bitmap)
         return {};
     }
     ForEachDisplayFileGroup(height, [&](int x, int y) {
-        unsigned char mask = 0;
-        unsigned char graphic = 0;
-        for (int k = 0; k < 8; ++k) {
-            const cColour pixel = bitmap.GetPixel(x + k, y);
-            const bool isMask = pixel.IsMaskColour();
-            mask = PushBit(mask, isMask);
-            graphic = PushBit(graphic, !isMask && (pixel.blue | pixel.green | pixel.red) != 0);
-        }
-        pairs.push_back(mask);
-        pairs.push_back(graphic);
+        // Every pixel but pure black is drawn: this is not the ink rule.
+        const MaskedGroup group = GrabMaskedGroup(bitmap, x, y, [](const cColour &pixel) {
+            return (pixel.blue | pixel.green | pixel.red) != 0;
+        });
+        pairs.push_back(group.mask);
+        pairs.push_back(group.graphic);
     });
     return pairs;
 }
@@ -118,17 +114,14 @@ static bool PackPicture(const cBitmap &bitmap, cBinWriter *writer)
 bool process_fullscreenmask(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
                             FILE *includeFile, int address)
 {
-    const char *fileName = ReadFileName(tokeniser, kConverterName);
-    if (!fileName)
-        return false;
-
     cBitmap bitmap;
-    if (!LoadImage(bitmap, fileName, kConverterName))
+    const char *fileName = ReadImage(tokeniser, bitmap, kConverterName);
+    if (!fileName)
         return false;
 
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
-    if (width != 256 || (height != 64 && height != 128 && height != 192)) {
+    if (width != 256 || !IsScreenThirdsHeight(height)) {
         std::printf("Fullscreenmask image must be 256x64, 256x128 or 256x192\n");
         return false;
     }

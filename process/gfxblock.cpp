@@ -6,20 +6,12 @@
 
 #include <cstdio>
 
-static bool IsThirdsHeight(int height)
-{
-    return height == 64 || height == 128 || height == 192;
-}
-
 bool process_gfxblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
                       FILE *includeFile, int address)
 {
-    const char *fileName = ReadFileName(tokeniser, "process_gfxblock");
-    if (!fileName)
-        return false;
-
     cBitmap bitmap;
-    if (!LoadImage(bitmap, fileName, "process_gfxblock"))
+    const char *fileName = ReadImage(tokeniser, bitmap, "process_gfxblock");
+    if (!fileName)
         return false;
 
     // The width is checked first: a picture wrong in both reports the width.
@@ -29,7 +21,7 @@ bool process_gfxblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *wr
         std::printf("process_gfxblock image width must be 256\n");
         return false;
     }
-    if (!IsThirdsHeight(height)) {
+    if (!IsScreenThirdsHeight(height)) {
         std::printf("process_gfxblock image height must be 64, 128 or 192\n");
         return false;
     }

@@ -15,12 +15,9 @@ static unsigned char GreyLevel(const cColour &pixel)
 bool process_greyscale(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
                        FILE *includeFile, int address)
 {
-    const char *fileName = ReadFileName(tokeniser, "process_greyscale");
-    if (!fileName)
-        return false;
-
     cBitmap bitmap;
-    if (!LoadImage(bitmap, fileName, "process_greyscale"))
+    const char *fileName = ReadImage(tokeniser, bitmap, "process_greyscale");
+    if (!fileName)
         return false;
 
     const int width = bitmap.GetWidth();

@@ -11,12 +11,15 @@ const char *ReadFileName(CTokeniser *tokeniser, const char *converterName)
     return tokeniser->GetTokenString();
 }
 
-bool LoadImage(cBitmap &bitmap, const char *fileName, const char *converterName)
+const char *ReadImage(CTokeniser *tokeniser, cBitmap &bitmap, const char *converterName)
 {
+    const char *fileName = ReadFileName(tokeniser, converterName);
+    if (!fileName)
+        return nullptr;
     if (bitmap.Load(fileName))
-        return true;
+        return fileName;
     std::printf("%s couldn't open '%s'\n", converterName, fileName);
-    return false;
+    return nullptr;
 }
 
 void WriteBlockIntro(FILE *includeFile, const char *dataType, const char *fileName,

@@ -17,9 +17,10 @@ class cBinWriter;
 // stays valid for the rest of the converter's call.
 const char *ReadFileName(CTokeniser *tokeniser, const char *converterName);
 
-// Loads the image; when that fails, prints "<converter> couldn't open '<file>'"
-// after the loader's own lines and returns false.
-bool LoadImage(cBitmap &bitmap, const char *fileName, const char *converterName);
+// Reads the file-name argument and loads that image into bitmap; returns the
+// file name, or nullptr after one line of the converter's: "expected
+// filename", or "couldn't open '<file>'" after the loader's own lines.
+const char *ReadImage(CTokeniser *tokeniser, cBitmap &bitmap, const char *converterName);
 
 // ---- Include-file lines ----
 
@@ -61,7 +62,35 @@ inline unsigned char AttributeByte(int ink, int paper, bool bright, bool flash)
                                       (flash ? 0x80 : 0));
 }
 
+// The mask byte and the graphic byte of the eight pixels x to x + 7 of row y,
+// leftmost pixel in bit 7: a mask bit for each pixel of the mask colour, a
+// graphic bit for each other pixel that drawn(colour) accepts, so that no
+// pixel sets both.
+struct MaskedGroup {
+    unsigned char mask = 0;
+    unsigned char graphic = 0;
+};
+
+template <typename Drawn>
+MaskedGroup GrabMaskedGroup(const cBitmap &bitmap, int x, int y, Drawn drawn)
+{
+    MaskedGroup group;
+    for (int k = 0; k < 8; ++k) {
+        const cColour pixel = bitmap.GetPixel(x + k, y);
+        const bool isMask = pixel.IsMaskColour();
+        group.mask = PushBit(group.mask, isMask);
+        group.graphic = PushBit(group.graphic, !isMask && drawn(pixel));
+    }
+    return group;
+}
+
 // ---- Display-file order ----
+
+// The heights of a picture of whole screen thirds: 64, 128 or 192 rows.
+inline bool IsScreenThirdsHeight(int height)
+{
+    return height == 64 || height == 128 || height == 192;
+}
 
 // Offset in the Spectrum's screen bitmap of byte column byteColumn (0-31) of
 // pixel row y (0-191).

@@ -26,27 +26,17 @@ static void WriteInkGroup(const cBitmap &bitmap, int x, int y, cBinWriter *write
 // holds the ink of every other pixel, so a pixel never sets both.
 static void WriteMaskedGroup(const cBitmap &bitmap, int x, int y, cBinWriter *writer)
 {
-    unsigned char mask = 0;
-    unsigned char graphic = 0;
-    for (int k = 0; k < 8; ++k) {
-        const cColour pixel = bitmap.GetPixel(x + k, y);
-        const bool isMask = pixel.IsMaskColour();
-        mask = PushBit(mask, isMask);
-        graphic = PushBit(graphic, !isMask && IsInk(pixel));
-    }
-    writer->WriteByte(mask);
-    writer->WriteByte(graphic);
+    const MaskedGroup group = GrabMaskedGroup(bitmap, x, y, IsInk);
+    writer->WriteByte(group.mask);
+    writer->WriteByte(group.graphic);
 }
 
 static bool ProcessSprite(const SpriteKind &kind, const char *tagName, CTokeniser *tokeniser,
                           cBinWriter *writer, FILE *includeFile, int address)
 {
-    const char *fileName = ReadFileName(tokeniser, kind.converterName);
-    if (!fileName)
-        return false;
-
     cBitmap bitmap;
-    if (!LoadImage(bitmap, fileName, kind.converterName))
+    const char *fileName = ReadImage(tokeniser, bitmap, kind.converterName);
+    if (!fileName)
         return false;
 
     const int width = bitmap.GetWidth();

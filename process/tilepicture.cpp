@@ -58,12 +58,9 @@ static bool NumberTiles(const std::vector<Tile> &tiles, std::vector<Tile> &uniqu
 bool process_tilepicture(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
                          FILE *includeFile, int address)
 {
-    const char *fileName = ReadFileName(tokeniser, kConverterName);
-    if (!fileName)
-        return false;
-
     cBitmap bitmap;
-    if (!LoadImage(bitmap, fileName, kConverterName))
+    const char *fileName = ReadImage(tokeniser, bitmap, kConverterName);
+    if (!fileName)
         return false;
 
     const int width = bitmap.GetWidth();

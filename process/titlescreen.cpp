@@ -85,12 +85,9 @@ static unsigned char InkColourByte(const cBitmap &bitmap, int x, int y, const Ce
 bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
                          FILE *includeFile, int address)
 {
-    const char *fileName = ReadFileName(tokeniser, "process_titlescreen");
-    if (!fileName)
-        return false;
-
     cBitmap bitmap;
-    if (!LoadImage(bitmap, fileName, "process_titlescreen"))
+    const char *fileName = ReadImage(tokeniser, bitmap, "process_titlescreen");
+    if (!fileName)
         return false;
 
     if (bitmap.GetWidth() != kScreenWidth) {

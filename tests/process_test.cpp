@@ -154,8 +154,10 @@ TEST_F(ConverterRulesTest, ImageThatDoesNotLoadIsNamedAfterTheLoadersLines)
 {
     cBitmap bitmap;
     const std::string missing = (folder / "missing.bmp").string();
+    StringTokeniser tokeniser("\"" + missing + "\"");
+    ASSERT_TRUE(tokeniser.Start());
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(LoadImage(bitmap, missing.c_str(), "process_thing"));
+    EXPECT_EQ(ReadImage(&tokeniser, bitmap, "process_thing"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Loading bitmap image '" + missing + "'\n Couldn't open/read BMP file\n" +
                   "process_thing couldn't open '" + missing + "'\n");
@@ -174,8 +176,9 @@ TEST_F(ConverterRulesTest, InkByteReadsEightPixelsLeftmostFirst)
 
     cBitmap bitmap;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(LoadImage(bitmap, path.c_str(), "process_thing"));
+    const bool loaded = bitmap.Load(path.c_str());
     testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
     EXPECT_EQ(InkByte(bitmap, 0, 0), 0x51);
     EXPECT_EQ(InkByte(bitmap, 8, 0), 0x01);
 }
