@@ -7,8 +7,7 @@
 // The attribute of an upper and a lower pixel: bright when either colour is.
 static unsigned char PairAttribute(int upperIndex, int lowerIndex)
 {
-    const bool bright = ((upperIndex | lowerIndex) & 8) != 0;
-    return AttributeByte(upperIndex, lowerIndex, bright, false);
+    return AttributeByte(ColourNumber(upperIndex), ColourNumber(lowerIndex), false);
 }
 
 bool process_colourblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,

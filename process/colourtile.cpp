@@ -42,8 +42,7 @@ static bool ConvertTile(const cBitmap &bitmap, int tileX, int tileY, cBinWriter 
         }
         writer->WriteByte(colourbyte);
     }
-    const bool bright = ((colours.first | colours.second) & 8) != 0;
-    attribute = AttributeByte(colours.second, colours.first, bright, false);
+    attribute = AttributeByte(ColourNumber(colours.second), ColourNumber(colours.first), false);
     return true;
 }
 

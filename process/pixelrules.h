@@ -54,10 +54,12 @@ inline int ColourNumber(int paletteIndex)
     return paletteIndex & 0x0F;
 }
 
-// A character cell's attribute byte: ink in bits 0-2, paper in bits 3-5,
-// bright in bit 6, flash in bit 7. Only bits 0-2 of ink and paper are used.
-inline unsigned char AttributeByte(int ink, int paper, bool bright, bool flash)
+// A character cell's attribute byte from the colour numbers of its ink and
+// paper: ink in bits 0-2, paper in bits 3-5, bright in bit 6 when either
+// colour is bright (the cell has one bright bit for both), flash in bit 7.
+inline unsigned char AttributeByte(int ink, int paper, bool flash)
 {
+    const bool bright = ((ink | paper) & 8) != 0;
     return static_cast<unsigned char>((ink & 7) | ((paper & 7) << 3) | (bright ? 0x40 : 0) |
                                       (flash ? 0x80 : 0));
 }

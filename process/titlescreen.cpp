@@ -114,9 +114,7 @@ bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter 
     });
 
     for (const Cell &cell : cells) {
-        const bool bright = ((cell.first | cell.second) & 8) != 0;
-        writer->WriteByte(
-            AttributeByte(cell.first, cell.second, bright, (cell.flags & kFlash) != 0));
+        writer->WriteByte(AttributeByte(cell.first, cell.second, (cell.flags & kFlash) != 0));
     }
 
     WriteBlockIntro(includeFile, "gfx block", fileName, tagName, address);

@@ -69,11 +69,11 @@ TEST(ColourNumber, KeepsColourAndBrightBitsOnly)
 
 TEST(AttributeByte, PlacesInkPaperBrightAndFlash)
 {
-    EXPECT_EQ(AttributeByte(0, 7, false, false), 0x38);
-    EXPECT_EQ(AttributeByte(7, 0, true, false), 0x47);
-    EXPECT_EQ(AttributeByte(2, 5, false, true), 0xAA);
-    // Only bits 0-2 of ink and paper count: bright comes from its own flag.
-    EXPECT_EQ(AttributeByte(15, 9, false, false), 0x0F);
+    EXPECT_EQ(AttributeByte(0, 7, false), 0x38);
+    EXPECT_EQ(AttributeByte(15, 0, false), 0x47); // bright from the ink
+    EXPECT_EQ(AttributeByte(2, 13, false), 0x6A); // bright from the paper
+    EXPECT_EQ(AttributeByte(2, 5, true), 0xAA);
+    EXPECT_EQ(AttributeByte(15, 9, false), 0x4F);
 }
 
 // The traversal visits the groups of the screen bitmap in memory order: the

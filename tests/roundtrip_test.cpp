@@ -178,7 +178,8 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
                    << input.dataType << " \"" << input.file << "\"\n";
     script.close();
 
-    const std::string command = "cd '" + dir.string() + "' && '" PIXCRUNCH_PROGRAM
+    const std::string command = "cd '" + dir.string() +
+                                "' && '" PIXCRUNCH_PROGRAM
                                 "' script.txt out.bin out.inc > console.txt";
     ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (dir / "console.txt");
 
