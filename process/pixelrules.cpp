@@ -40,14 +40,6 @@ bool IsInk(const cColour &colour)
     return colour.GetLuminance() < 0.5f;
 }
 
-unsigned char InkByte(const cBitmap &bitmap, int x, int y)
-{
-    unsigned char byte = 0;
-    for (int k = 0; k < 8; ++k)
-        byte = PushBit(byte, IsInk(bitmap.GetPixel(x + k, y)));
-    return byte;
-}
-
 int DisplayFileOffset(int y, int byteColumn)
 {
     return (y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32 + byteColumn;

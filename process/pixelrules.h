@@ -43,9 +43,21 @@ inline unsigned char PushBit(unsigned char byte, bool bit)
     return static_cast<unsigned char>((byte << 1) | (bit ? 1 : 0));
 }
 
-// The byte of the eight pixels x to x + 7 of row y by the ink rule, leftmost
-// pixel in bit 7.
-unsigned char InkByte(const cBitmap &bitmap, int x, int y);
+// The byte of the eight pixels x to x + 7 of row y, leftmost pixel in bit 7:
+// a bit is set where isSet(colour) holds for its pixel.
+template <typename IsSet> unsigned char PixelByte(const cBitmap &bitmap, int x, int y, IsSet isSet)
+{
+    unsigned char byte = 0;
+    for (int k = 0; k < 8; ++k)
+        byte = PushBit(byte, isSet(bitmap.GetPixel(x + k, y)));
+    return byte;
+}
+
+// The byte of the eight pixels x to x + 7 of row y by the ink rule.
+inline unsigned char InkByte(const cBitmap &bitmap, int x, int y)
+{
+    return PixelByte(bitmap, x, y, IsInk);
+}
 
 // The colour number of a palette index: bits 0-2 the Spectrum colour, bit 3
 // bright.

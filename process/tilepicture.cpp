@@ -26,11 +26,9 @@ static std::vector<Tile> CutTiles(const cBitmap &bitmap, int charWidth, int char
     std::vector<Tile> tiles(static_cast<size_t>(charWidth) * static_cast<size_t>(charHeight));
     for (int x = 0; x < 8 * charWidth; x += 8) {
         for (int y = 0; y < 8 * charHeight; ++y) {
-            unsigned char row = 0;
-            for (int k = 0; k < 8; ++k)
-                row = PushBit(row, bitmap.GetPixelIndex(x + k, y) != 0);
             const int tileNumber = (x / 8) * charHeight + y / 8;
-            tiles[static_cast<size_t>(tileNumber)][static_cast<size_t>(y % 8)] = row;
+            tiles[static_cast<size_t>(tileNumber)][static_cast<size_t>(y % 8)] =
+                PixelByte(bitmap, x, y, [](const cColour &pixel) { return pixel.index != 0; });
         }
     }
     return tiles;

@@ -76,10 +76,9 @@ static Cell ScanCell(const cBitmap &bitmap, int cellX, int cellY)
 // the cell's ink.
 static unsigned char InkColourByte(const cBitmap &bitmap, int x, int y, const Cell &cell)
 {
-    unsigned char byte = 0;
-    for (int k = 0; k < 8; ++k)
-        byte = PushBit(byte, (bitmap.GetPixel(x + k, y).index & 7) == (cell.first & 7));
-    return byte;
+    return PixelByte(bitmap, x, y, [&cell](const cColour &pixel) {
+        return (pixel.index & 7) == (cell.first & 7);
+    });
 }
 
 bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
