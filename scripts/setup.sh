@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, where missing.
+# Installs the Debian packages that building, testing and benchmarking need,
+# where missing, and any further packages named as arguments.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libz80ex-dev)
+packages=(cmake g++ make libgtest-dev libbenchmark-dev libz80ex-dev pasmo z80asm "$@")
 
 missing=()
 for package in "${packages[@]}"; do
