@@ -1,13 +1,20 @@
-// Loading 8-bit palettised BMP files, and reading their pixels.
+// Loading palettised BMP files, and reading their pixels.
 //
 // Loading runs in steps: the file header, the information header, the colour
 // table, then the pixel data. Each step checks what it reads and refuses the
-// file with its own line, so that a new header form or pixel layout can be
-// added to one step without disturbing the others.
+// file with its own line.
+//
+// The files image tools write come in several forms, and all of them are read:
+// information headers of any size from the 12-byte core header (3-byte colour
+// entries) to the 124-byte fifth version (4-byte entries); colour tables of any
+// length; 1-, 2-, 4- and 8-bit pixels, run-length compressed or not; rows bottom
+// first or top first. Nothing is allocated before the file is known to hold the
+// data it stands for.
 #include "bitmap/bitmap.h"
 
 #include "common/file.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,27 +34,25 @@ static constexpr const char *kBadStride = "Something wrong with the stride for t
 static constexpr const char *kPixelsUnreadable = "Error reading image data from file\n";
 
 static constexpr size_t kFileHeaderSize = 14;
-static constexpr size_t kInfoHeaderSize = 40;
-static constexpr size_t kPaletteEntries = 256;
-static constexpr size_t kPaletteEntrySize = 4; // blue, green, red, unused
-static constexpr uint16_t kSignature = 0x4D42; // "BM"
+static constexpr uint32_t kCoreHeaderSize = 12; // 16-bit sizes, 3-byte colours
+static constexpr uint32_t kShortestInfoHeader = 16;
+static constexpr size_t kInfoHeaderFields = 40; // the fields every longer header shares
+static constexpr uint16_t kSignature = 0x4D42;  // "BM"
+static constexpr uint32_t kUncompressed = 0;
+static constexpr uint32_t kRunLength8 = 1;
+static constexpr uint32_t kRunLength4 = 2;
 
-// The header fields the loader uses.
+// What the headers say about the image.
 struct BmpHeader {
-    uint16_t signature = 0;
+    uint32_t pixelOffset = 0; // where the pixel data starts in the file
+    uint32_t infoSize = 0;    // size of the information header
     int32_t width = 0;
-    int32_t height = 0;
+    int32_t height = 0; // negative for rows stored top first
     uint16_t planes = 0;
     uint16_t bitsPerPixel = 0;
     uint32_t compression = 0;
-    int32_t imageSize = 0; // bytes of pixel data, row ends included
-};
-
-// Where the rows lie in the file: the last `imageSize` bytes, each row
-// `width` bytes followed by `gap` unused bytes, bottom row first.
-struct PixelLayout {
-    int64_t imageSize = 0;
-    int64_t gap = 0;
+    uint32_t imageSize = 0;   // bytes of pixel data, row ends included; may be 0
+    uint32_t colourCount = 0; // 0 for as many as the pixels can index
 };
 
 static uint16_t ReadU16(const uint8_t *bytes)
@@ -71,46 +76,85 @@ static bool ReadBytes(FILE *file, uint8_t *buffer, size_t count)
     return std::fread(buffer, 1, count, file) == count;
 }
 
+static bool SeekTo(FILE *file, int64_t position)
+{
+    return position >= 0 && position <= LONG_MAX &&
+           std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
+}
+
+// The file's length in bytes, or -1 when it cannot be told.
+static int64_t FileLength(FILE *file)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    return std::ftell(file);
+}
+
 static bool ReadFileHeader(FILE *file, BmpHeader &header)
 {
     uint8_t bytes[kFileHeaderSize];
-    if (!ReadBytes(file, bytes, sizeof bytes)) {
+    if (!ReadBytes(file, bytes, sizeof bytes) || ReadU16(bytes) != kSignature) {
         std::printf("%s", kInvalidHeader);
         return false;
     }
-    header.signature = ReadU16(bytes);
-    if (header.signature != kSignature) {
-        std::printf("%s", kInvalidHeader);
-        return false;
-    }
+    header.pixelOffset = ReadU32(bytes + 10);
     return true;
 }
 
-// Only one plane of 8-bit uncompressed pixels is read.
+// Palettised pixels, 1 to 8 bits, uncompressed or run-length compressed with
+// the scheme made for their size, in one plane.
 static bool IsSupportedType(const BmpHeader &header)
 {
     if (header.planes != 1)
         return false;
-    if (header.bitsPerPixel != 8)
+    switch (header.bitsPerPixel) {
+    case 1:
+    case 2:
+        return header.compression == kUncompressed;
+    case 4:
+        return header.compression == kUncompressed || header.compression == kRunLength4;
+    case 8:
+        return header.compression == kUncompressed || header.compression == kRunLength8;
+    default:
         return false;
-    if (header.compression != 0)
-        return false;
-    return true;
+    }
 }
 
+// The core header holds 16-bit sizes and nothing after the bit count. Every
+// other header holds 32-bit fields in the same order; a short one (from 16
+// bytes) leaves out the fields at its end, which then count as 0.
 static bool ReadInfoHeader(FILE *file, BmpHeader &header)
 {
-    uint8_t bytes[kInfoHeaderSize];
-    if (!ReadBytes(file, bytes, sizeof bytes)) {
+    uint8_t bytes[kInfoHeaderFields] = {};
+    if (!ReadBytes(file, bytes, 4)) {
         std::printf("%s", kWrongType);
         return false;
     }
-    header.width = ReadS32(bytes + 4);
-    header.height = ReadS32(bytes + 8);
-    header.planes = ReadU16(bytes + 12);
-    header.bitsPerPixel = ReadU16(bytes + 14);
-    header.compression = ReadU32(bytes + 16);
-    header.imageSize = ReadS32(bytes + 20);
+    header.infoSize = ReadU32(bytes);
+    if (header.infoSize == kCoreHeaderSize) {
+        if (!ReadBytes(file, bytes + 4, kCoreHeaderSize - 4)) {
+            std::printf("%s", kWrongType);
+            return false;
+        }
+        header.width = ReadU16(bytes + 4);
+        header.height = ReadU16(bytes + 6);
+        header.planes = ReadU16(bytes + 8);
+        header.bitsPerPixel = ReadU16(bytes + 10);
+    } else {
+        const size_t fields =
+            header.infoSize < kInfoHeaderFields ? header.infoSize : kInfoHeaderFields;
+        if (header.infoSize < kShortestInfoHeader || !ReadBytes(file, bytes + 4, fields - 4)) {
+            std::printf("%s", kWrongType);
+            return false;
+        }
+        header.width = ReadS32(bytes + 4);
+        header.height = ReadS32(bytes + 8);
+        header.planes = ReadU16(bytes + 12);
+        header.bitsPerPixel = ReadU16(bytes + 14);
+        header.compression = ReadU32(bytes + 16);
+        header.imageSize = ReadU32(bytes + 20);
+        header.colourCount = ReadU32(bytes + 32);
+    }
     if (!IsSupportedType(header)) {
         std::printf("%s", kWrongType);
         return false;
@@ -118,89 +162,230 @@ static bool ReadInfoHeader(FILE *file, BmpHeader &header)
     return true;
 }
 
-// The colour table always has 256 entries, straight after the information
-// header.
-static bool ReadPalette(FILE *file, uint8_t (&palette)[256][3])
+// The colour table follows the information header. It holds the header's
+// colour count of entries, or one for every index the pixels can hold when
+// that count is 0; the core header has no count, so its table runs up to the
+// pixel data. Entries past the ones the pixels can index are not read, and
+// indices past the table's end are black.
+static bool ReadPalette(FILE *file, const BmpHeader &header, uint8_t (&palette)[256][3])
 {
-    uint8_t bytes[kPaletteEntries * kPaletteEntrySize];
-    if (!ReadBytes(file, bytes, sizeof bytes)) {
+    std::memset(palette, 0, sizeof palette);
+    const bool core = header.infoSize == kCoreHeaderSize;
+    const size_t entrySize = core ? 3 : 4; // blue, green, red (and one unused byte)
+    const int64_t tableStart = static_cast<int64_t>(kFileHeaderSize) + header.infoSize;
+    const uint32_t indexable = 1u << header.bitsPerPixel;
+    uint32_t entries = header.colourCount == 0 ? indexable : header.colourCount;
+    if (core && header.pixelOffset > tableStart) {
+        const uint32_t beforePixels = static_cast<uint32_t>((header.pixelOffset - tableStart) /
+                                                            static_cast<int64_t>(entrySize));
+        if (beforePixels < entries)
+            entries = beforePixels;
+    }
+    if (entries > indexable)
+        entries = indexable;
+
+    uint8_t bytes[256 * 4];
+    if (!SeekTo(file, tableStart) || !ReadBytes(file, bytes, entries * entrySize)) {
         std::printf("%s", kPaletteUnreadable);
         return false;
     }
-    for (size_t entry = 0; entry < kPaletteEntries; ++entry)
-        std::memcpy(palette[entry], bytes + entry * kPaletteEntrySize, 3);
+    for (size_t entry = 0; entry < entries; ++entry)
+        std::memcpy(palette[entry], bytes + entry * entrySize, 3);
     return true;
 }
 
-// Finds the pixel data, the last `imageSize` bytes of the file, and works
-// out the gap after each row from the image size. Everything is checked
-// against the file's length, so that nothing is allocated that the file
-// cannot fill.
-static bool LocatePixelData(FILE *file, const BmpHeader &header, PixelLayout &layout)
-{
-    if (header.imageSize < 0) {
-        std::printf("%s", kNoMemory);
-        return false;
-    }
-    if (std::fseek(file, 0, SEEK_END) != 0) {
-        std::printf("%s", kSeekFailed);
-        return false;
-    }
-    const long fileLength = std::ftell(file);
-    if (fileLength < 0 || header.imageSize > fileLength ||
-        std::fseek(file, -static_cast<long>(header.imageSize), SEEK_END) != 0) {
-        std::printf("%s", kSeekFailed);
-        return false;
-    }
+// Where the rows of an uncompressed image lie: from the pixel-data offset,
+// `rowBytes` of pixels every `stride` bytes.
+struct RowLayout {
+    int64_t rowBytes = 0;
+    int64_t stride = 0;
+};
 
-    // The gap is whatever the image size leaves over per row. Top-down files
-    // (negative height) are not read.
-    const int64_t width = header.width;
-    const int64_t height = header.height;
+// Rows are as long as the image size divides among them, when it gives each
+// row at least its pixels; otherwise (an image size of 0, say) they are the
+// standard length, padded to a multiple of 4 bytes.
+static RowLayout UncompressedRows(const BmpHeader &header, int64_t width, int64_t height)
+{
+    RowLayout layout;
+    const int64_t rowBits = width * header.bitsPerPixel;
+    layout.rowBytes = (rowBits + 7) / 8;
+    layout.stride = (rowBits + 31) / 32 * 4;
     const int64_t imageSize = header.imageSize;
-    if (height <= 0 || width < 0 || imageSize < width * height) {
-        std::printf("%s", kBadStride);
+    if (imageSize >= layout.rowBytes * height && imageSize % height == 0)
+        layout.stride = imageSize / height;
+    return layout;
+}
+
+// The palette index of pixel x in a row of packed pixels, most significant
+// bits first.
+static uint8_t PackedIndex(const uint8_t *row, size_t x, unsigned bitsPerPixel)
+{
+    const size_t bit = x * bitsPerPixel;
+    const unsigned shift = 8 - bitsPerPixel - static_cast<unsigned>(bit % 8);
+    return static_cast<uint8_t>((row[bit / 8] >> shift) & ((1u << bitsPerPixel) - 1));
+}
+
+// The size of the image and where each of the file's rows goes in it.
+struct Frame {
+    size_t width = 0;
+    size_t height = 0;
+    bool topDown = false; // the file's first row is the top row
+
+    size_t Row(size_t fileRow) const { return topDown ? fileRow : height - 1 - fileRow; }
+};
+
+// Reads the rows at the file's current position into `pixels`, one index a
+// byte, top row first.
+static bool ReadUncompressed(FILE *file, const BmpHeader &header, int64_t fileLength,
+                             const Frame &frame, std::vector<uint8_t> &pixels)
+{
+    const size_t width = frame.width;
+    const size_t height = frame.height;
+    const RowLayout layout =
+        UncompressedRows(header, static_cast<int64_t>(width), static_cast<int64_t>(height));
+    // The last row's padding may be missing.
+    const int64_t dataLength = layout.stride * static_cast<int64_t>(height - 1) + layout.rowBytes;
+    if (dataLength > fileLength - header.pixelOffset) {
+        std::printf("%s", kPixelsUnreadable);
         return false;
     }
-    const int64_t gap = (imageSize - width * height) / height;
-    if ((width + gap) * height != imageSize) {
-        std::printf("%s", kBadStride);
+    std::vector<uint8_t> data(static_cast<size_t>(dataLength));
+    if (!ReadBytes(file, data.data(), data.size())) {
+        std::printf("%s", kPixelsUnreadable);
         return false;
     }
-    layout.imageSize = imageSize;
-    layout.gap = gap;
+    pixels.resize(width * height);
+    const size_t stride = static_cast<size_t>(layout.stride);
+    for (size_t fileRow = 0; fileRow < height; ++fileRow) {
+        const uint8_t *in = &data[fileRow * stride];
+        uint8_t *out = &pixels[frame.Row(fileRow) * width];
+        if (header.bitsPerPixel == 8) {
+            std::memcpy(out, in, width);
+        } else {
+            for (size_t x = 0; x < width; ++x)
+                out[x] = PackedIndex(in, x, header.bitsPerPixel);
+        }
+    }
     return true;
 }
 
-// Reads the rows at the file's current position into `pixels`, top row
-// first. The caller has checked that the file holds them all.
-static bool ReadPixelRows(FILE *file, const BmpHeader &header, const PixelLayout &layout,
-                          std::vector<uint8_t> &pixels)
+// Decodes run-length compressed pixels into `pixels`, top row first.
+// Records are two bytes: a count and a value (a run of `count` pixels), or 0
+// and a code: 0 ends the row, 1 ends the image, 2 moves right and down by the
+// next two bytes, and 3 or more is a literal of that many pixels, padded to an
+// even number of bytes. In 4-bit files each byte holds two pixels, high half
+// first. Pixels no record sets are index 0. Pixels outside the image, and data
+// that ends before the image does, refuse the file.
+static bool DecodeRunLength(const std::vector<uint8_t> &data, unsigned bitsPerPixel,
+                            const Frame &frame, std::vector<uint8_t> &pixels)
 {
-    const size_t width = static_cast<size_t>(header.width);
-    const size_t height = static_cast<size_t>(header.height);
+    const size_t width = frame.width;
+    const size_t height = frame.height;
+    pixels.assign(width * height, 0);
+    size_t x = 0;
+    size_t y = 0;
+    size_t at = 0;
+    const auto put = [&](uint8_t index) {
+        if (x >= width || y >= height)
+            return false;
+        pixels[frame.Row(y) * width + x++] = index;
+        return true;
+    };
+    // Pixel `n` of a run or literal whose bytes are `value`s.
+    const auto nth = [bitsPerPixel](uint8_t value, size_t n) {
+        if (bitsPerPixel == 8)
+            return value;
+        return static_cast<uint8_t>(n % 2 == 0 ? value >> 4 : value & 0x0F);
+    };
+    while (at + 2 <= data.size()) {
+        const uint8_t count = data[at];
+        const uint8_t code = data[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (size_t n = 0; n < count; ++n) {
+                if (!put(nth(code, n)))
+                    return false;
+            }
+        } else if (code == 0) {
+            x = 0;
+            ++y;
+        } else if (code == 1) {
+            return true;
+        } else if (code == 2) {
+            if (at + 2 > data.size())
+                break;
+            x += data[at];
+            y += data[at + 1];
+            at += 2;
+        } else {
+            const size_t bytes = bitsPerPixel == 8 ? code : (code + 1u) / 2;
+            if (at + bytes > data.size())
+                break;
+            for (size_t n = 0; n < code; ++n) {
+                const uint8_t value = data[at + (bitsPerPixel == 8 ? n : n / 2)];
+                if (!put(nth(value, n)))
+                    return false;
+            }
+            at += (bytes + 1) / 2 * 2;
+        }
+        if (y > height)
+            return false;
+    }
+    // The data ended without an end-of-image record: whole if every row ended.
+    return y >= height;
+}
+
+static bool ReadRunLength(FILE *file, const BmpHeader &header, int64_t fileLength,
+                          const Frame &frame, std::vector<uint8_t> &pixels)
+{
+    // A two-byte record sets at most 255 pixels; a picture larger than its
+    // data could describe that way is not backed by the file.
+    const int64_t dataLength = fileLength - header.pixelOffset;
+    if (static_cast<int64_t>(frame.width * frame.height) > dataLength / 2 * 255) {
+        std::printf("%s", kPixelsUnreadable);
+        return false;
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(dataLength));
+    if (!ReadBytes(file, data.data(), data.size()) ||
+        !DecodeRunLength(data, header.bitsPerPixel, frame, pixels)) {
+        std::printf("%s", kPixelsUnreadable);
+        return false;
+    }
+    return true;
+}
+
+// Reads the pixel data from the header's pixel-data offset into `pixels`, top
+// row first.
+static bool ReadPixels(FILE *file, const BmpHeader &header, int width, int height,
+                       std::vector<uint8_t> &pixels)
+{
+    if (height <= 0 || width < 0) {
+        std::printf("%s", kBadStride);
+        return false;
+    }
     if (width == 0) {
         std::printf("%s", kPixelsUnreadable);
         return false;
     }
+    const int64_t fileLength = FileLength(file);
+    if (fileLength < header.pixelOffset || !SeekTo(file, header.pixelOffset)) {
+        std::printf("%s", kSeekFailed);
+        return false;
+    }
+
+    Frame frame;
+    frame.width = static_cast<size_t>(width);
+    frame.height = static_cast<size_t>(height);
+    frame.topDown = header.height < 0;
     try {
-        std::vector<uint8_t> fileRows(static_cast<size_t>(layout.imageSize));
-        if (!ReadBytes(file, fileRows.data(), fileRows.size())) {
-            std::printf("%s", kPixelsUnreadable);
-            return false;
-        }
-        pixels.resize(width * height);
-        const size_t stride = width + static_cast<size_t>(layout.gap);
-        for (size_t fileRow = 0; fileRow < height; ++fileRow) {
-            const size_t row = height - 1 - fileRow;
-            std::memcpy(&pixels[row * width], &fileRows[fileRow * stride], width);
-        }
+        return header.compression == kUncompressed
+                   ? ReadUncompressed(file, header, fileLength, frame, pixels)
+                   : ReadRunLength(file, header, fileLength, frame, pixels);
     } catch (const std::bad_alloc &) {
         pixels.clear();
         std::printf("%s", kNoMemory);
         return false;
     }
-    return true;
 }
 
 bool cColour::IsMaskColour() const
@@ -236,17 +421,16 @@ bool cBitmap::Load(const char *fileName)
     BmpHeader header;
     if (!ReadFileHeader(file.get(), header) || !ReadInfoHeader(file.get(), header))
         return false;
+    // A negative height marks rows stored top first; the picture is as high
+    // either way. (The most negative height has no positive counterpart and
+    // is refused with the pixel data.)
     width = header.width;
-    height = header.height;
+    height = header.height < 0 && header.height != INT32_MIN ? -header.height : header.height;
     std::printf(" Bitmap image is %dx%d\n", width, height);
 
-    if (!ReadPalette(file.get(), palette))
-        return false;
-
-    PixelLayout layout;
     std::vector<uint8_t> rows;
-    if (!LocatePixelData(file.get(), header, layout) ||
-        !ReadPixelRows(file.get(), header, layout, rows))
+    if (!ReadPalette(file.get(), header, palette) ||
+        !ReadPixels(file.get(), header, width, height, rows))
         return false;
 
     pixels = std::move(rows);

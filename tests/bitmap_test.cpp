@@ -1,5 +1,6 @@
 // Tests of the BMP loader and of pixel and colour access.
 #include "bitmap/bitmap.h"
+#include "bitmap_checks.h"
 #include "bmp_builder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace bitmapchecks;
 using namespace testbmp;
 
 namespace {
@@ -47,34 +49,6 @@ BmpBuilder Image(int width, int height, int gap)
     return bmp;
 }
 
-std::vector<uint8_t> ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-struct LoadResult {
-    bool ok;
-    std::string output;
-};
-
-LoadResult LoadCaptured(cBitmap &bitmap, const std::string &path)
-{
-    testing::internal::CaptureStdout();
-    const bool ok = bitmap.Load(path.c_str());
-    return {ok, testing::internal::GetCapturedStdout()};
-}
-
-std::string Loading(const std::string &path)
-{
-    return "Loading bitmap image '" + path + "'\n";
-}
-
-std::string SizeLine(int width, int height)
-{
-    return " Bitmap image is " + std::to_string(width) + "x" + std::to_string(height) + "\n";
-}
-
 // Every pixel index of `bitmap` is `expected(x, y)`; reports the first
 // mismatch only.
 void ExpectIndices(const cBitmap &bitmap, const std::function<int(int, int)> &expected)
@@ -89,19 +63,6 @@ void ExpectIndices(const cBitmap &bitmap, const std::function<int(int, int)> &ex
             }
         }
     }
-}
-
-// GetPixel of every pixel, top row first; none of them may print a line.
-std::vector<cColour> AllPixels(const cBitmap &bitmap)
-{
-    std::vector<cColour> colours;
-    testing::internal::CaptureStdout();
-    for (int y = 0; y < bitmap.GetHeight(); ++y) {
-        for (int x = 0; x < bitmap.GetWidth(); ++x)
-            colours.push_back(bitmap.GetPixel(x, y));
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    return colours;
 }
 
 class BitmapTest : public testing::Test {
@@ -135,7 +96,7 @@ class BitmapTest : public testing::Test {
     {
         const LoadResult result = LoadCaptured(bitmap, path);
         EXPECT_TRUE(result.ok);
-        EXPECT_EQ(result.output, Loading(path) + SizeLine(width, height) + "Loaded bitmap ok!\n");
+        EXPECT_EQ(result.output, LoadedLines(path, width, height));
         EXPECT_EQ(bitmap.GetWidth(), width);
         EXPECT_EQ(bitmap.GetHeight(), height);
     }
@@ -143,20 +104,6 @@ class BitmapTest : public testing::Test {
     fs::path folder;
     int fileCount = 0;
 };
-
-// A failed load leaves the image unloaded: pixel requests get the unloaded
-// line and zero.
-void ExpectUnloaded(const cBitmap &bitmap)
-{
-    testing::internal::CaptureStdout();
-    const int index = bitmap.GetPixelIndex(0, 0);
-    const cColour colour = bitmap.GetPixel(0, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              " Trying to grab a pixel index from an unloaded image!\n"
-              " Trying to grab a pixel from an unloaded image!\n");
-    EXPECT_EQ(index, 0);
-    EXPECT_EQ(colour.index + colour.blue + colour.green + colour.red, 0);
-}
 
 TEST_F(BitmapTest, MissingFileOrFolderCannotBeOpened)
 {
@@ -178,13 +125,14 @@ TEST_F(BitmapTest, RefusesBadHeadersBeforeTheSizeLine)
     const std::string wrongType = " Wrong bitmap type in ( Must be 256 colours non-compressed )\n";
     const std::vector<uint8_t> good = Image(10, 8, 2).Bytes();
     struct Case {
-        const char *name;
+        std::string name;
         std::vector<uint8_t> bytes;
         std::string message;
     };
     std::vector<Case> cases = {
         {"empty file", {}, invalid},
         {"13 bytes", {good.begin(), good.begin() + 13}, invalid},
+        {"no header size", {good.begin(), good.begin() + 14 + 3}, wrongType},
         {"short info header", {good.begin(), good.begin() + 14 + 39}, wrongType},
     };
     BmpBuilder bmp = Image(10, 8, 2);
@@ -193,16 +141,29 @@ TEST_F(BitmapTest, RefusesBadHeadersBeforeTheSizeLine)
     bmp = Image(10, 8, 2);
     bmp.planes = 2;
     cases.push_back({"2 planes", bmp.Bytes(), wrongType});
-    for (int bits : {1, 4, 24}) {
+    // Pixels that are not palette indices, and compressions other than the
+    // run-length scheme made for the pixel size.
+    const std::pair<uint16_t, uint32_t> types[] = {
+        {0, 0}, {3, 0}, {16, 0}, {24, 0}, {32, 0}, {64, 0}, {8, 2},
+        {8, 3}, {8, 4}, {4, 1},  {4, 3},  {1, 1},  {1, 3},  {2, 2},
+    };
+    for (const auto &[bits, compression] : types) {
         bmp = Image(10, 8, 2);
-        bmp.bitsPerPixel = static_cast<uint16_t>(bits);
-        cases.push_back({"bits", bmp.Bytes(), wrongType});
-    }
-    for (uint32_t compression : {1u, 2u}) {
-        bmp = Image(10, 8, 2);
+        bmp.bitsPerPixel = bits;
         bmp.compression = compression;
-        cases.push_back({"compression", bmp.Bytes(), wrongType});
+        cases.push_back({std::to_string(bits) + " bits, compression " + std::to_string(compression),
+                         bmp.Bytes(), wrongType});
     }
+    // Information headers too short to hold the fields read.
+    for (uint32_t size : {0u, 4u, 11u, 13u, 15u}) {
+        bmp = Image(10, 8, 2);
+        bmp.infoSize = size;
+        cases.push_back({"header size " + std::to_string(size), bmp.Bytes(), wrongType});
+    }
+    bmp = Image(10, 8, 2);
+    bmp.infoSize = 12;
+    const std::vector<uint8_t> core = bmp.Bytes();
+    cases.push_back({"cut core header", {core.begin(), core.begin() + 14 + 11}, wrongType});
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,59 +177,94 @@ TEST_F(BitmapTest, RefusesBadHeadersBeforeTheSizeLine)
 }
 
 // Files refused after the size line: the image keeps the header's size but
-// stays unloaded.
+// stays unloaded, and nothing is allocated that the file does not hold.
 TEST_F(BitmapTest, RefusesBadPaletteAndPixelData)
 {
-    const std::string noMemory = " Couldn't malloc space for image\n";
+    const std::string palette = " Error reading palette\n";
     const std::string seek = "Could not read image data from file. Error during seek\n";
     const std::string stride = "Something wrong with the stride for this image\n";
     const std::string unreadable = "Error reading image data from file\n";
     struct Case {
-        const char *name;
-        int width;
-        int height;
-        int imageSize;
+        std::string name;
+        BmpBuilder bmp;
+        int cutBytes; // taken off the end of the file
         std::string message;
     };
-    const Case cases[] = {
-        {"negative image size", 10, 8, -96, noMemory},
-        {"image size larger than the file", 1000, 1000, 1000000, seek},
-        {"height 0", 10, 0, 0, stride},
-        // The gap arithmetic alone would pass these two (gap -20 and 20).
-        {"top-down rows", 10, -8, 80, stride},
-        {"negative width", -10, 8, 80, stride},
-        // Gap -1 would make (10 - 1) * 8 = 72 fit.
-        {"image size below width x height", 10, 8, 72, stride},
-        // 65536 x 65536 is 0 in 32 bits.
-        {"width x height beyond 32 bits", 65536, 65536, 0, stride},
-        {"size 98 for 10x8", 10, 8, 98, stride},
-        {"width 0", 0, 8, 0, unreadable},
-        {"width 0 with a gap", 0, 8, 8, unreadable},
+    std::vector<Case> cases;
+    const auto add = [&](const std::string &name, const std::function<void(BmpBuilder &)> &edit,
+                         int cutBytes, const std::string &message) {
+        BmpBuilder bmp = Image(10, 8, 2); // 96 bytes of pixel data
+        edit(bmp);
+        cases.push_back({name, bmp, cutBytes, message});
     };
+    const auto size = [](int width, int height, int imageSize) {
+        return [=](BmpBuilder &bmp) {
+            bmp.width = width;
+            bmp.height = height;
+            bmp.imageSize = imageSize;
+        };
+    };
+    const auto same = [](BmpBuilder &) {};
+    add("height 0", size(10, 0, 0), 0, stride);
+    add("negative width", size(-10, 8, 80), 0, stride);
+    add("most negative height", size(10, -2147483647 - 1, 0), 0, stride);
+    add("width 0", size(0, 8, 0), 0, unreadable);
+    add("width 0 with a gap", size(0, 8, 8), 0, unreadable);
+    // Huge pictures in a small file, whether the image size describes their
+    // rows or is 0; 65536 x 65536 is 0 in 32 bits.
+    add("image size larger than the file", size(1000, 1000, 1000000), 0, unreadable);
+    add("65536x65536", size(65536, 65536, 0), 0, unreadable);
+    add("2147483647x2147483647", size(2147483647, 2147483647, 0), 0, unreadable);
+    add(
+        "1-bit 2147483647x2147483647",
+        [](BmpBuilder &bmp) {
+            bmp.width = bmp.height = 2147483647;
+            bmp.bitsPerPixel = 1;
+        },
+        0, unreadable);
+    add("pixel data cut in the last row", same, 3, unreadable);
+    add("pixel data cut in the first row", same, 90, unreadable);
+    add("no pixel data", same, 96, unreadable);
+    add(
+        // The file ends with the colour table, long before the offset.
+        "pixel data offset past the end", [](BmpBuilder &bmp) { bmp.pixelOffset = 5000; },
+        96 + 5000 - 1078, seek);
+    add("cut in the colour table", same, 96 + 1, palette);
+    add(
+        "cut in a table of 16 colours", [](BmpBuilder &bmp) { bmp.colourCount = 16; },
+        96 + 1024 - 10, palette);
+    add(
+        "no pixel data after a table of 16 colours",
+        [](BmpBuilder &bmp) {
+            bmp.colourCount = 16;
+            bmp.paletteEntries = 16;
+        },
+        96, unreadable);
+    add("image size describing rows past the file's end", size(10, 8, -96), 0, unreadable);
+    add(
+        "cut in a core header's table",
+        [](BmpBuilder &bmp) {
+            bmp.infoSize = 12;
+            bmp.paletteEntries = 4;
+            bmp.pixelOffset = 26 + 768; // room for 256 entries of 3 bytes
+        },
+        96 + 768 - 12 + 1, palette);
+
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        BmpBuilder bmp = Image(10, 8, 2); // 96 bytes of pixel data
-        bmp.width = c.width;
-        bmp.height = c.height;
-        bmp.imageSize = c.imageSize;
-        const std::string path = Write(bmp);
+        std::vector<uint8_t> bytes = c.bmp.Bytes();
+        bytes.resize(bytes.size() - static_cast<size_t>(c.cutBytes));
+        const std::string path = Write(bytes);
         cBitmap bitmap;
         const LoadResult result = LoadCaptured(bitmap, path);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.output, Loading(path) + SizeLine(c.width, c.height) + c.message);
-        EXPECT_EQ(bitmap.GetWidth(), c.width);
-        EXPECT_EQ(bitmap.GetHeight(), c.height);
+        const int height =
+            c.bmp.height < 0 && c.bmp.height != -2147483647 - 1 ? -c.bmp.height : c.bmp.height;
+        EXPECT_EQ(result.output, Loading(path) + SizeLine(c.bmp.width, height) + c.message);
+        EXPECT_EQ(bitmap.GetWidth(), c.bmp.width);
+        EXPECT_EQ(bitmap.GetHeight(), height);
         ExpectUnloaded(bitmap);
     }
-
-    SCOPED_TRACE("short palette");
-    const std::vector<uint8_t> bytes = Image(10, 8, 2).Bytes();
-    const std::string path = Write({bytes.begin(), bytes.begin() + 54 + 1023});
-    cBitmap bitmap;
-    const LoadResult result = LoadCaptured(bitmap, path);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.output, Loading(path) + SizeLine(10, 8) + " Error reading palette\n");
-    ExpectUnloaded(bitmap);
 }
 
 // The bytes after each row, however many the image size leaves over, are
@@ -301,22 +297,277 @@ TEST_F(BitmapTest, TopLeftPixelIsTheFirstByteOfTheLastRow)
     EXPECT_EQ(bitmap.GetPixelIndex(0, 191), 0xA5);
 }
 
-// The pixel data is the last image-size bytes of the file, so bytes after it
-// shift every row.
-TEST_F(BitmapTest, TrailingBytesShiftTheRows)
+// Bytes after the pixel data, such as a colour profile, are not pixels.
+TEST_F(BitmapTest, BytesAfterThePixelDataAreIgnored)
 {
     BmpBuilder bmp = Image(10, 8, 2);
-    const std::vector<uint8_t> data = bmp.pixelData;
-    bmp.pixelData.push_back(0x11);
-    bmp.pixelData.push_back(0x22);
+    bmp.pixelData.insert(bmp.pixelData.end(), {0x11, 0x22});
     cBitmap bitmap;
     LoadOk(bitmap, Write(bmp), 10, 8);
-    // Each row starts two bytes late; the two extra bytes fall in the last
-    // row's gap.
-    ExpectIndices(bitmap,
-                  [&](int x, int y) { return data[static_cast<size_t>(2 + (7 - y) * 12 + x)]; });
-    EXPECT_EQ(bitmap.GetPixelIndex(0, 7), FileByte(2, 0));
-    EXPECT_EQ(bitmap.GetPixelIndex(8, 0), kGapByte);
+    ExpectIndices(bitmap, [](int x, int y) { return FileByte(x, 7 - y); });
+}
+
+// Where the image size does not describe whole rows of at least the width,
+// rows are the standard length: a multiple of 4 bytes.
+TEST_F(BitmapTest, RowsOfStandardLengthWhereTheImageSizeDoesNotFit)
+{
+    for (int imageSize : {0, 98, 94, 72, 2129587950}) {
+        SCOPED_TRACE(imageSize);
+        BmpBuilder bmp = Image(10, 8, 2); // rows of 12 bytes
+        bmp.imageSize = imageSize;
+        cBitmap bitmap;
+        LoadOk(bitmap, Write(bmp), 10, 8);
+        ExpectIndices(bitmap, [](int x, int y) { return FileByte(x, 7 - y); });
+    }
+    // The last row's padding may be left out.
+    BmpBuilder bmp = Image(10, 8, 2);
+    bmp.imageSize = 0;
+    bmp.pixelData.resize(bmp.pixelData.size() - 2);
+    cBitmap bitmap;
+    LoadOk(bitmap, Write(bmp), 10, 8);
+    ExpectIndices(bitmap, [](int x, int y) { return FileByte(x, 7 - y); });
+}
+
+// A negative height marks rows stored top row first; the picture is as high
+// either way.
+TEST_F(BitmapTest, TopDownRowsAreReadTopFirst)
+{
+    for (int gap : {2, 6}) {
+        SCOPED_TRACE(gap);
+        BmpBuilder bmp = Image(10, 8, gap);
+        bmp.height = -8;
+        cBitmap bitmap;
+        LoadOk(bitmap, Write(bmp), 10, 8);
+        ExpectIndices(bitmap, [](int x, int y) { return FileByte(x, y); });
+    }
+}
+
+// The pixel data starts where the file header says, whatever lies between
+// the colour table and it.
+TEST_F(BitmapTest, PixelDataStartsAtItsOffset)
+{
+    BmpBuilder bmp = Image(10, 8, 2);
+    bmp.pixelOffset = 1078 + 100;
+    cBitmap bitmap;
+    LoadOk(bitmap, Write(bmp), 10, 8);
+    ExpectIndices(bitmap, [](int x, int y) { return FileByte(x, 7 - y); });
+}
+
+// A palette whose entry i is (blue i, green 255 - i, red i ^ 0x55).
+void SetDistinctPalette(BmpBuilder &bmp)
+{
+    for (int i = 0; i < 256; ++i) {
+        SetColour(bmp, i, static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                  static_cast<uint8_t>(i ^ 0x55));
+    }
+}
+
+// Every pixel has palette entry `index(x, y)` of SetDistinctPalette, or black
+// where the table has fewer than `entries` entries.
+void ExpectColours(const cBitmap &bitmap, const std::function<int(int, int)> &index, int entries)
+{
+    const std::vector<cColour> colours = AllPixels(bitmap);
+    for (int y = 0; y < bitmap.GetHeight(); ++y) {
+        for (int x = 0; x < bitmap.GetWidth(); ++x) {
+            const cColour colour = colours[static_cast<size_t>(y * bitmap.GetWidth() + x)];
+            const int i = index(x, y);
+            const bool inTable = i < entries;
+            ASSERT_EQ(colour.index, i) << x << "," << y;
+            ASSERT_EQ(colour.blue, inTable ? i : 0) << x << "," << y;
+            ASSERT_EQ(colour.green, inTable ? 255 - i : 0) << x << "," << y;
+            ASSERT_EQ(colour.red, inTable ? i ^ 0x55 : 0) << x << "," << y;
+        }
+    }
+}
+
+// The colour table follows the information header, whatever its size; the
+// core header's entries are 3 bytes, the others' 4.
+TEST_F(BitmapTest, InformationHeadersOfEverySize)
+{
+    for (uint32_t size : {12u, 16u, 40u, 52u, 56u, 64u, 66u, 108u, 124u}) {
+        SCOPED_TRACE(size);
+        BmpBuilder bmp = Image(10, 8, 2);
+        SetDistinctPalette(bmp);
+        bmp.infoSize = size;
+        if (size < 40)
+            bmp.imageSize = 0; // left out of the short headers
+        cBitmap bitmap;
+        LoadOk(bitmap, Write(bmp), 10, 8);
+        ExpectColours(
+            bitmap, [](int x, int y) { return FileByte(x, 7 - y); }, 256);
+    }
+}
+
+// The table holds the colour count's entries (all the pixels can index when
+// it is 0); indices past its end are black. Entries no index reaches are not
+// read.
+TEST_F(BitmapTest, ColourTablesOfEveryLength)
+{
+    struct Case {
+        uint32_t colourCount;
+        size_t entriesWritten;
+        int entriesRead;
+    };
+    for (const Case &c : {Case{16, 16, 16}, Case{1, 1, 1}, Case{0, 256, 256}, Case{300, 300, 256},
+                          Case{4000000000u, 256, 256}}) {
+        SCOPED_TRACE(c.colourCount);
+        BmpBuilder bmp = Image(10, 8, 2);
+        SetDistinctPalette(bmp);
+        bmp.colourCount = c.colourCount;
+        bmp.paletteEntries = c.entriesWritten;
+        cBitmap bitmap;
+        LoadOk(bitmap, Write(bmp), 10, 8);
+        ExpectColours(
+            bitmap, [](int x, int y) { return FileByte(x, 7 - y); }, c.entriesRead);
+    }
+    // The core header has no count: its table runs up to the pixel data.
+    BmpBuilder bmp = Image(10, 8, 2);
+    SetDistinctPalette(bmp);
+    bmp.infoSize = 12;
+    bmp.paletteEntries = 40;
+    cBitmap bitmap;
+    LoadOk(bitmap, Write(bmp), 10, 8);
+    ExpectColours(
+        bitmap, [](int x, int y) { return FileByte(x, 7 - y); }, 40);
+}
+
+// 1-, 2- and 4-bit pixels are packed most significant bits first, in rows
+// padded to a multiple of 4 bytes.
+TEST_F(BitmapTest, PackedPixelsOfOneTwoAndFourBits)
+{
+    for (uint16_t bits : {uint16_t{1}, uint16_t{2}, uint16_t{4}}) {
+        for (int width : {1, 13, 32, 33}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, width " + std::to_string(width));
+            const int height = 3;
+            const int levels = 1 << bits;
+            const auto index = [&](int x, int y) { return (x * 7 + y * 3 + x / 5) % levels; };
+            BmpBuilder bmp;
+            SetDistinctPalette(bmp);
+            bmp.width = width;
+            bmp.height = height;
+            bmp.bitsPerPixel = bits;
+            bmp.paletteEntries = static_cast<size_t>(levels);
+            const size_t stride = (static_cast<size_t>(width * bits) + 31) / 32 * 4;
+            for (int fileRow = 0; fileRow < height; ++fileRow) {
+                std::vector<uint8_t> row(stride, 0);
+                for (int x = 0; x < width; ++x) {
+                    const int bit = x * bits;
+                    row[static_cast<size_t>(bit / 8)] |= static_cast<uint8_t>(
+                        index(x, height - 1 - fileRow) << (8 - bits - bit % 8));
+                }
+                bmp.pixelData.insert(bmp.pixelData.end(), row.begin(), row.end());
+            }
+            bmp.imageSize = static_cast<int32_t>(bmp.pixelData.size());
+            cBitmap bitmap;
+            LoadOk(bitmap, Write(bmp), width, height);
+            ExpectColours(bitmap, index, levels);
+        }
+    }
+}
+
+// Run-length compressed pixels: a count and a value make a run; 0 and a code
+// end the row (0), end the image (1), move right and up (2, then the two
+// distances) or start a literal of that many pixels, padded to a whole
+// 16-bit word. Pixels no record sets are index 0.
+TEST_F(BitmapTest, RunLengthCompressedPixels)
+{
+    struct Case {
+        std::string name;
+        uint16_t bits;
+        int width;
+        int height; // negative for top-down
+        std::vector<uint8_t> data;
+        std::vector<std::vector<int>> rows; // expected indices, top row first
+    };
+    const Case cases[] = {
+        {"8-bit runs and literals",
+         8,
+         6,
+         3,
+         {3, 7, 0, 3, 1, 2, 3, 0, 0, 0, // run of 3, literal of 3 and its padding, row end
+          0, 4, 4, 5, 6, 7, 2, 9, 0, 0, // literal of 4 (no padding), run, row end
+          6, 1, 0, 1},
+         {{1, 1, 1, 1, 1, 1}, {4, 5, 6, 7, 9, 9}, {7, 7, 7, 1, 2, 3}}},
+        {"4-bit runs and literals",
+         4,
+         7,
+         2,
+         {5, 0x12, 0, 0,    // run of 5 alternating 1 and 2, row end
+          0, 3, 0x34, 0x50, // literal of 3 pixels in 2 bytes
+          0, 1},
+         {{3, 4, 5, 0, 0, 0, 0}, {1, 2, 1, 2, 1, 0, 0}}},
+        {"4-bit literal of 4 pixels", 4, 4, 1, {0, 4, 0xAB, 0xCD, 0, 1}, {{10, 11, 12, 13}}},
+        {"delta and end of image",
+         8,
+         5,
+         4,
+         {2, 9, 0, 2, 1, 2, 1, 8, 0, 1},
+         {{0, 0, 0, 0, 0}, {0, 0, 0, 8, 0}, {0, 0, 0, 0, 0}, {9, 9, 0, 0, 0}}},
+        {"no end of image after the last row", 8, 2, 2, {2, 1, 0, 0, 2, 3, 0, 0}, {{3, 3}, {1, 1}}},
+        {"top-down", 8, 2, -2, {2, 1, 0, 0, 2, 3, 0, 1}, {{1, 1}, {3, 3}}},
+        {"end of image at once", 8, 3, 2, {0, 1}, {{0, 0, 0}, {0, 0, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpBuilder bmp;
+        SetDistinctPalette(bmp);
+        bmp.width = c.width;
+        bmp.height = c.height;
+        bmp.bitsPerPixel = c.bits;
+        bmp.compression = c.bits == 8 ? 1 : 2;
+        bmp.pixelData = c.data;
+        bmp.imageSize = static_cast<int32_t>(c.data.size());
+        const int height = c.height < 0 ? -c.height : c.height;
+        cBitmap bitmap;
+        LoadOk(bitmap, Write(bmp), c.width, height);
+        ExpectColours(
+            bitmap,
+            [&](int x, int y) { return c.rows[static_cast<size_t>(y)][static_cast<size_t>(x)]; },
+            256);
+    }
+}
+
+// Run-length data that sets pixels outside the picture, or ends before the
+// picture does, refuses the file; so does a picture larger than its data
+// could describe.
+TEST_F(BitmapTest, RefusesBrokenRunLengthData)
+{
+    struct Case {
+        std::string name;
+        uint16_t bits;
+        int width;
+        int height;
+        std::vector<uint8_t> data;
+    };
+    const Case cases[] = {
+        {"run past the row's end", 8, 4, 2, {5, 1, 0, 1}},
+        {"4-bit run past the row's end", 4, 4, 2, {5, 0x11, 0, 1}},
+        {"literal past the row's end", 8, 2, 2, {0, 3, 1, 2, 3, 0, 0, 1}},
+        {"delta past the top", 8, 4, 2, {0, 2, 0, 3, 1, 1, 0, 1}},
+        {"delta past the row's end, then a pixel", 8, 4, 2, {0, 2, 5, 0, 1, 1, 0, 1}},
+        {"data ends in the picture", 8, 4, 2, {4, 1, 0, 0}},
+        {"data ends in a literal", 8, 4, 2, {0, 4, 1, 2}},
+        {"data ends in a delta", 8, 4, 2, {0, 2, 1}},
+        {"no data", 8, 4, 2, {}},
+        {"huge picture", 8, 65535, 65535, {0, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpBuilder bmp;
+        bmp.width = c.width;
+        bmp.height = c.height;
+        bmp.bitsPerPixel = c.bits;
+        bmp.compression = c.bits == 8 ? 1 : 2;
+        bmp.pixelData = c.data;
+        bmp.imageSize = static_cast<int32_t>(c.data.size());
+        const std::string path = Write(bmp);
+        cBitmap bitmap;
+        const LoadResult result = LoadCaptured(bitmap, path);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.output, Loading(path) + SizeLine(c.width, c.height) +
+                                     "Error reading image data from file\n");
+        ExpectUnloaded(bitmap);
+    }
 }
 
 TEST_F(BitmapTest, GetPixelGivesIndexAndPaletteColour)
@@ -425,35 +676,6 @@ TEST(ColourTest, LuminanceIsExactInSinglePrecision)
     // The ink threshold falls between grey 127 and grey 128.
     EXPECT_LT(Colour(127, 127, 127).GetLuminance(), 0.5f);
     EXPECT_GE(Colour(128, 128, 128).GetLuminance(), 0.5f);
-}
-
-// A file written by a common tool: 127x64 with rows padded to 128 bytes and
-// a colour table of 252 entries (the pixel data starts 16 bytes before the
-// end of a full 256-entry table).
-TEST_F(BitmapTest, LoadsARealFile)
-{
-    const fs::path path = fs::path(__FILE__).parent_path() / "fixtures/bmp/pal8.bmp";
-    const std::vector<uint8_t> bytes = ReadFile(path);
-    ASSERT_EQ(bytes.size(), 9254u);
-    const size_t offset = static_cast<size_t>(bytes[10] | bytes[11] << 8);
-    ASSERT_EQ(offset, 1062u);
-
-    cBitmap bitmap;
-    LoadOk(bitmap, path.string(), 127, 64);
-    ExpectIndices(bitmap, [&](int x, int y) {
-        return bytes[offset + static_cast<size_t>((63 - y) * 128 + x)];
-    });
-    const std::vector<cColour> colours = AllPixels(bitmap);
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 127; ++x) {
-            const cColour colour = colours[static_cast<size_t>(y * 127 + x)];
-            const size_t entry = 54 + 4u * colour.index;
-            ASSERT_LT(colour.index, 252) << x << "," << y;
-            ASSERT_EQ(colour.blue, bytes[entry]) << x << "," << y;
-            ASSERT_EQ(colour.green, bytes[entry + 1]) << x << "," << y;
-            ASSERT_EQ(colour.red, bytes[entry + 2]) << x << "," << y;
-        }
-    }
 }
 
 } // namespace

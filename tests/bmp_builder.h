@@ -22,37 +22,64 @@ inline void PutU32(std::vector<uint8_t> &bytes, uint32_t value)
     PutU16(bytes, value >> 16);
 }
 
-// A BMP file whose header fields can all be set, right or wrong.
+// A BMP file whose header fields can all be set, right or wrong. By default
+// it has the 40-byte information header, a full 256-entry colour table and
+// the pixel data straight after it.
 struct BmpBuilder {
     uint16_t signature = 0x4D42;
+    uint32_t infoSize = 40; // 12 writes the core header: 16-bit sizes, 3-byte colours
     int32_t width = 0;
     int32_t height = 0;
     uint16_t planes = 1;
     uint16_t bitsPerPixel = 8;
     uint32_t compression = 0;
     int32_t imageSize = 0;
+    uint32_t colourCount = 0;
+    size_t paletteEntries = 256;         // entries written to the colour table
     std::array<uint8_t, 1024> palette{}; // 256 entries: blue, green, red, unused
-    std::vector<uint8_t> pixelData;      // everything after the colour table
+    int64_t pixelOffset = -1;            // -1: straight after the colour table
+    std::vector<uint8_t> pixelData;      // everything from the pixel-data offset
+
+    size_t EntrySize() const { return infoSize == 12 ? 3 : 4; }
+    size_t TableEnd() const { return 14 + infoSize + paletteEntries * EntrySize(); }
+    size_t PixelOffset() const
+    {
+        return pixelOffset < 0 ? TableEnd() : static_cast<size_t>(pixelOffset);
+    }
 
     std::vector<uint8_t> Bytes() const
     {
         std::vector<uint8_t> bytes;
         PutU16(bytes, signature);
-        PutU32(bytes, static_cast<uint32_t>(54 + palette.size() + pixelData.size()));
+        PutU32(bytes, static_cast<uint32_t>(PixelOffset() + pixelData.size()));
         PutU32(bytes, 0);
-        PutU32(bytes, 54 + 1024);
-        PutU32(bytes, 40);
-        PutU32(bytes, static_cast<uint32_t>(width));
-        PutU32(bytes, static_cast<uint32_t>(height));
-        PutU16(bytes, planes);
-        PutU16(bytes, bitsPerPixel);
-        PutU32(bytes, compression);
-        PutU32(bytes, static_cast<uint32_t>(imageSize));
-        PutU32(bytes, 2835);
-        PutU32(bytes, 2835);
-        PutU32(bytes, 0);
-        PutU32(bytes, 0);
-        bytes.insert(bytes.end(), palette.begin(), palette.end());
+        PutU32(bytes, static_cast<uint32_t>(PixelOffset()));
+        PutU32(bytes, infoSize);
+        if (infoSize == 12) {
+            PutU16(bytes, static_cast<uint32_t>(width));
+            PutU16(bytes, static_cast<uint32_t>(height));
+            PutU16(bytes, planes);
+            PutU16(bytes, bitsPerPixel);
+        } else {
+            PutU32(bytes, static_cast<uint32_t>(width));
+            PutU32(bytes, static_cast<uint32_t>(height));
+            PutU16(bytes, planes);
+            PutU16(bytes, bitsPerPixel);
+            PutU32(bytes, compression);
+            PutU32(bytes, static_cast<uint32_t>(imageSize));
+            PutU32(bytes, 2835);
+            PutU32(bytes, 2835);
+            PutU32(bytes, colourCount);
+            PutU32(bytes, 0);
+            // A shorter header leaves out its last fields, a longer one has
+            // more (all 0 here).
+            bytes.resize(14 + infoSize, 0);
+        }
+        for (size_t entry = 0; entry < paletteEntries; ++entry) {
+            for (size_t i = 0; i < EntrySize(); ++i)
+                bytes.push_back(palette[(entry * 4 + i) % palette.size()]);
+        }
+        bytes.resize(PixelOffset(), 0);
         bytes.insert(bytes.end(), pixelData.begin(), pixelData.end());
         return bytes;
     }
