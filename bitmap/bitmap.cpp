@@ -328,8 +328,6 @@ static bool DecodeRunLength(const std::vector<uint8_t> &data, unsigned bitsPerPi
             }
             at += (bytes + 1) / 2 * 2;
         }
-        if (y > height)
-            return false;
     }
     // The data ended without an end-of-image record: whole if every row ended.
     return y >= height;
