@@ -271,11 +271,11 @@ static bool ReadUncompressed(FILE *file, const BmpHeader &header, int64_t fileLe
 
 // Decodes run-length compressed pixels into `pixels`, top row first.
 // Records are two bytes: a count and a value (a run of `count` pixels), or 0
-// and a code: 0 ends the row, 1 ends the image, 2 moves right and down by the
-// next two bytes, and 3 or more is a literal of that many pixels, padded to an
-// even number of bytes. In 4-bit files each byte holds two pixels, high half
-// first. Pixels no record sets are index 0. Pixels outside the image, and data
-// that ends before the image does, refuse the file.
+// and a code: 0 ends the row, 1 ends the image, 2 moves as many pixels right
+// and rows on as the next two bytes say, and 3 or more is a literal of that
+// many pixels, padded to an even number of bytes. In 4-bit files each byte holds two pixels, high
+// half first. Pixels no record sets are index 0. Pixels outside the image, and data that ends
+// before the image does, refuse the file.
 static bool DecodeRunLength(const std::vector<uint8_t> &data, unsigned bitsPerPixel,
                             const Frame &frame, std::vector<uint8_t> &pixels)
 {
