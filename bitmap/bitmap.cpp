@@ -274,8 +274,8 @@ static bool ReadUncompressed(FILE *file, const BmpHeader &header, int64_t fileLe
 // and a code: 0 ends the row, 1 ends the image, 2 moves as many pixels right
 // and rows on as the next two bytes say, and 3 or more is a literal of that
 // many pixels, padded to an even number of bytes. In 4-bit files each byte holds two pixels, high
-// half first. Pixels no record sets are index 0. Pixels outside the image, and data that ends
-// before the image does, refuse the file.
+// half first. Pixels no record sets are index 0. Pixels past the row's padding or the last row,
+// and data that ends before the image does, refuse the file.
 static bool DecodeRunLength(const std::vector<uint8_t> &data, unsigned bitsPerPixel,
                             const Frame &frame, std::vector<uint8_t> &pixels)
 {
@@ -285,10 +285,16 @@ static bool DecodeRunLength(const std::vector<uint8_t> &data, unsigned bitsPerPi
     size_t x = 0;
     size_t y = 0;
     size_t at = 0;
+    // Some writers code a row's padding, up to the standard row length, as
+    // pixels: those are dropped. A pixel further out means the data is not
+    // this picture's.
+    const size_t paddedWidth = (width * bitsPerPixel + 31) / 32 * 32 / bitsPerPixel;
     const auto put = [&](uint8_t index) {
-        if (x >= width || y >= height)
+        if (y >= height || x >= paddedWidth)
             return false;
-        pixels[frame.Row(y) * width + x++] = index;
+        if (x < width)
+            pixels[frame.Row(y) * width + x] = index;
+        ++x;
         return true;
     };
     // Pixel `n` of a run or literal whose bytes are `value`s.

@@ -506,6 +506,14 @@ TEST_F(BitmapTest, RunLengthCompressedPixels)
         {"no end of image after the last row", 8, 2, 2, {2, 1, 0, 0, 2, 3, 0, 0}, {{3, 3}, {1, 1}}},
         {"top-down", 8, 2, -2, {2, 1, 0, 0, 2, 3, 0, 1}, {{1, 1}, {3, 3}}},
         {"end of image at once", 8, 3, 2, {0, 1}, {{0, 0, 0}, {0, 0, 0}}},
+        // Pixels that fill the row up to its padded length are dropped.
+        {"8-bit padding coded as pixels", 8, 5, 1, {5, 2, 3, 0, 0, 0, 0, 1}, {{2, 2, 2, 2, 2}}},
+        {"4-bit padding coded as pixels",
+         4,
+         3,
+         1,
+         {0, 8, 0x12, 0x34, 0x56, 0x78, 0, 1},
+         {{1, 2, 3}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,9 +535,9 @@ TEST_F(BitmapTest, RunLengthCompressedPixels)
     }
 }
 
-// Run-length data that sets pixels outside the picture, or ends before the
-// picture does, refuses the file; so does a picture larger than its data
-// could describe.
+// Run-length data that sets pixels past a row's padding or past the last
+// row, or ends before the picture does, refuses the file; so does a picture
+// larger than its data could describe.
 TEST_F(BitmapTest, RefusesBrokenRunLengthData)
 {
     struct Case {
@@ -540,9 +548,10 @@ TEST_F(BitmapTest, RefusesBrokenRunLengthData)
         std::vector<uint8_t> data;
     };
     const Case cases[] = {
-        {"run past the row's end", 8, 4, 2, {5, 1, 0, 1}},
-        {"4-bit run past the row's end", 4, 4, 2, {5, 0x11, 0, 1}},
-        {"literal past the row's end", 8, 2, 2, {0, 3, 1, 2, 3, 0, 0, 1}},
+        // Rows are padded to 4 bytes: 4 pixels of 8 bits, 8 of 4 bits.
+        {"run past the row's padding", 8, 3, 2, {5, 1, 0, 1}},
+        {"4-bit run past the row's padding", 4, 4, 2, {9, 0x11, 0, 1}},
+        {"literal past the row's padding", 8, 2, 2, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1}},
         {"delta past the top", 8, 4, 2, {0, 2, 0, 3, 1, 1, 0, 1}},
         {"delta past the row's end, then a pixel", 8, 4, 2, {0, 2, 5, 0, 1, 1, 0, 1}},
         {"data ends in the picture", 8, 4, 2, {4, 1, 0, 0}},
