@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tools and converts the example project
 # into build/examples/: assets.bin and assets.inc from examples/assets.txt,
-# bank3.bin and bank3.inc from examples/bank3.txt, and bank3.bank, the bank
-# file that pagewrap makes of bank3.bin.
+# bank3.bin and bank3.inc from examples/bank3.txt, bank3.bank, the bank file
+# that pagewrap makes of bank3.bin, and cave.tap, the example program
+# (examples/cave.asm) that pasmo assembles with assets.bin into a tape file.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -10,4 +11,4 @@ build="${BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 "$root/examples/convert.sh" "$build/pixcrunch" "$build/pagewrap/pagewrap" "$build/examples"
-echo "Wrote the example project's files to $build/examples"
+echo "Wrote the example project's files to $build/examples; load cave.tap into a Spectrum emulator"

@@ -3,8 +3,9 @@
 // routine is called the way BASIC's USR calls machine code, with BC holding
 // its address. The test prints the routine's running time in T-states
 // (uncontended; visible with ctest -V).
+#include "tools.h"
+
 #include <gtest/gtest.h>
-#include <z80ex/z80ex.h>
 
 #include <algorithm>
 #include <array>
@@ -13,8 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -25,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using z80test::Bytes;
 using PortWrite = std::pair<int, int>; // port, value
 
 constexpr int kRoutineLength = 31;
@@ -33,7 +32,6 @@ constexpr size_t kBankSize = 0x4000;
 constexpr int kPagingPort = 0x7FFD;
 constexpr int kBasicPaging = 0x10;          // bank 0 at C000h, ROM 1
 constexpr uint16_t kReturnAddress = 0x2D2B; // in ROM, where the caller resumes
-constexpr long kFrameTStates = 70908;       // one frame, one maskable interrupt
 constexpr long kFirstInterrupt = 1000;      // T-states into the routine
 constexpr long kTStateLimit = 2000000;      // a routine still running by then is stuck
 // 82 T-states up to the copy, 16383 * 21 + 16 for the copy, 43 after it.
@@ -43,7 +41,7 @@ constexpr long kRoutineTStates = 344184;
 // 8000h and at C000h the bank chosen by bits 0-2 of port 7FFDh. Every RAM byte
 // starts with a value that depends on its bank and place, so that a byte copied
 // from the wrong place shows; the ROM is all FFh.
-struct Spectrum128 {
+struct Spectrum128 : z80test::Memory {
     Bytes rom = Bytes(kBankSize, 0xFF);
     std::array<Bytes, 8> ram;
     int paging = kBasicPaging;
@@ -72,63 +70,22 @@ struct Spectrum128 {
         }
     }
 
-    uint8_t Read(uint16_t address) { return Slot(address)[address & 0x3FFF]; }
+    uint8_t Read(uint16_t address) override { return Slot(address)[address & 0x3FFF]; }
 
-    void Write(uint16_t address, uint8_t value)
+    void Write(uint16_t address, uint8_t value) override
     {
         if (address >= kBankSize)
             Slot(address)[address & 0x3FFF] = value;
     }
 
     // The paging port answers when A15 and A1 are both 0; bit 5 locks it.
-    void Out(uint16_t port, uint8_t value)
+    void Out(uint16_t port, uint8_t value) override
     {
         portWrites.emplace_back(port, value);
         if ((port & 0x8002) == 0 && (paging & 0x20) == 0)
             paging = value;
     }
-
-    void Load(uint16_t address, const Bytes &bytes)
-    {
-        for (size_t i = 0; i < bytes.size(); ++i)
-            Write(static_cast<uint16_t>(address + i), bytes[i]);
-    }
-
-    Bytes ReadBlock(uint16_t address, size_t count)
-    {
-        Bytes bytes;
-        for (size_t i = 0; i < count; ++i)
-            bytes.push_back(Read(static_cast<uint16_t>(address + i)));
-        return bytes;
-    }
 };
-
-Z80EX_BYTE ReadMemory(Z80EX_CONTEXT *, Z80EX_WORD address, int, void *machine)
-{
-    return static_cast<Spectrum128 *>(machine)->Read(address);
-}
-
-void WriteMemory(Z80EX_CONTEXT *, Z80EX_WORD address, Z80EX_BYTE value, void *machine)
-{
-    static_cast<Spectrum128 *>(machine)->Write(address, value);
-}
-
-Z80EX_BYTE ReadPort(Z80EX_CONTEXT *, Z80EX_WORD, void *)
-{
-    return 0xFF;
-}
-
-void WritePort(Z80EX_CONTEXT *, Z80EX_WORD port, Z80EX_BYTE value, void *machine)
-{
-    static_cast<Spectrum128 *>(machine)->Out(port, value);
-}
-
-Z80EX_BYTE ReadInterruptVector(Z80EX_CONTEXT *, void *)
-{
-    return 0xFF;
-}
-
-using Cpu = std::unique_ptr<Z80EX_CONTEXT, decltype(&z80ex_destroy)>;
 
 // How the caller enters the routine.
 struct Caller {
@@ -149,60 +106,24 @@ constexpr Caller kBasic = {"Basic", 0x6000, true};
 // bytes of data still end below C000h, and calls it with interrupts off.
 constexpr Caller kMachineCode = {"MachineCode", 0xC000 - kBankSize - kRoutineLength, false};
 
-struct CallResult {
-    bool returned = false;
-    bool interruptTaken = false;
-    long tStates = 0;
-    uint16_t bc = 0;
-    uint16_t sp = 0;
-    bool interruptsOn = false;
-};
-
 // Calls the routine with the return address on the stack just below it and BC
 // holding its address, and runs it until it comes back to the caller, with a
 // maskable interrupt requested once a frame as the Spectrum's ULA does.
-CallResult Call(Spectrum128 &machine, const Caller &caller, uint16_t stackPointer)
+z80test::CallResult Call(Spectrum128 &machine, const Caller &caller, uint16_t stackPointer)
 {
-    Cpu cpu(z80ex_create(ReadMemory, &machine, WriteMemory, &machine, ReadPort, &machine, WritePort,
-                         &machine, ReadInterruptVector, &machine),
-            z80ex_destroy);
-    z80ex_set_reg(cpu.get(), regPC, caller.address);
-    z80ex_set_reg(cpu.get(), regBC, caller.address);
-    z80ex_set_reg(cpu.get(), regSP, stackPointer);
-    z80ex_set_reg(cpu.get(), regAF, 0x5AC3);
-    z80ex_set_reg(cpu.get(), regDE, 0x1357);
-    z80ex_set_reg(cpu.get(), regHL, 0x2468);
-    z80ex_set_reg(cpu.get(), regIM, 1);
-    z80ex_set_reg(cpu.get(), regIFF1, caller.interruptsOn ? 1 : 0);
-    z80ex_set_reg(cpu.get(), regIFF2, caller.interruptsOn ? 1 : 0);
-
-    CallResult result;
-    long nextInterrupt = kFirstInterrupt;
-    while (result.tStates < kTStateLimit) {
-        if (z80ex_get_reg(cpu.get(), regPC) == kReturnAddress &&
-            z80ex_last_op_type(cpu.get()) == 0) {
-            result.returned = true;
-            break;
-        }
-        result.tStates += z80ex_step(cpu.get());
-        if (result.tStates >= nextInterrupt && z80ex_last_op_type(cpu.get()) == 0) {
-            nextInterrupt += kFrameTStates;
-            if (z80ex_int(cpu.get()) != 0) {
-                result.interruptTaken = true;
-                break;
-            }
-        }
-    }
-    result.bc = z80ex_get_reg(cpu.get(), regBC);
-    result.sp = z80ex_get_reg(cpu.get(), regSP);
-    result.interruptsOn = z80ex_get_reg(cpu.get(), regIFF1) != 0;
-    return result;
-}
-
-Bytes ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    z80test::Registers registers;
+    registers.pc = caller.address;
+    registers.bc = caller.address;
+    registers.sp = stackPointer;
+    registers.af = 0x5AC3;
+    registers.de = 0x1357;
+    registers.hl = 0x2468;
+    registers.interruptsOn = caller.interruptsOn;
+    z80test::CallOptions options;
+    options.returnAddress = kReturnAddress;
+    options.tStateLimit = kTStateLimit;
+    options.firstInterrupt = kFirstInterrupt;
+    return z80test::Call(machine, registers, options);
 }
 
 // Data in which every byte depends on its place.
@@ -230,7 +151,7 @@ Bytes WrapWithProgram(const Bytes &data, int bank, const std::string &name)
                                 "' " + std::to_string(bank) + " '" + bankFile.string() +
                                 "' > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return ReadFile(bankFile);
+    return z80test::ReadFile(bankFile);
 }
 
 using Params = std::tuple<int, size_t, Caller>; // bank, data size, caller
@@ -250,9 +171,7 @@ TEST_P(LoaderRoutine, FillsTheBankAndReturnsWithBankZeroPagedIn)
 
     Spectrum128 machine;
     machine.Load(caller.address, bankFile);
-    const uint16_t stackPointer = static_cast<uint16_t>(caller.address - 2);
-    machine.Write(stackPointer, kReturnAddress & 0xFF);
-    machine.Write(stackPointer + 1, kReturnAddress >> 8);
+    const uint16_t stackPointer = z80test::Push(machine, caller.address, kReturnAddress);
     machine.rom[kReturnAddress] = 0x76; // HALT: the caller stops here
     const Spectrum128 before = machine;
 
@@ -264,7 +183,7 @@ TEST_P(LoaderRoutine, FillsTheBankAndReturnsWithBankZeroPagedIn)
     ASSERT_TRUE(
         std::equal(data.begin(), data.begin() + static_cast<long>(dataInBank), expected.begin()));
 
-    const CallResult result = Call(machine, caller, stackPointer);
+    const z80test::CallResult result = Call(machine, caller, stackPointer);
     ASSERT_FALSE(result.interruptTaken) << "an interrupt was taken while the routine ran";
     ASSERT_TRUE(result.returned) << "the routine did not return to its caller";
     std::cout << name << ": the routine took " << result.tStates << " T-states\n";
@@ -282,9 +201,9 @@ TEST_P(LoaderRoutine, FillsTheBankAndReturnsWithBankZeroPagedIn)
     const std::vector<PortWrite> paging = {{kPagingPort, bank}, {kPagingPort, kBasicPaging}};
     EXPECT_EQ(machine.portWrites, paging);
     EXPECT_EQ(machine.paging, kBasicPaging);
-    EXPECT_TRUE(result.interruptsOn);
-    EXPECT_EQ(result.bc, kPagingPort);
-    EXPECT_EQ(result.sp, caller.address);
+    EXPECT_TRUE(result.registers.interruptsOn);
+    EXPECT_EQ(result.registers.bc, kPagingPort);
+    EXPECT_EQ(result.registers.sp, caller.address);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Params> &info)
