@@ -465,6 +465,19 @@ TEST_F(BitmapTest, PackedPixelsOfOneTwoAndFourBits)
     }
 }
 
+// A picture of run-length compressed pixels, 8 or 4 bits each.
+BmpBuilder RunLengthImage(uint16_t bits, int width, int height, const std::vector<uint8_t> &data)
+{
+    BmpBuilder bmp;
+    bmp.width = width;
+    bmp.height = height;
+    bmp.bitsPerPixel = bits;
+    bmp.compression = bits == 8 ? 1 : 2;
+    bmp.pixelData = data;
+    bmp.imageSize = static_cast<int32_t>(data.size());
+    return bmp;
+}
+
 // Run-length compressed pixels: a count and a value make a run; 0 and a code
 // end the row (0), end the image (1), move right and up (2, then the two
 // distances) or start a literal of that many pixels, padded to a whole
@@ -517,14 +530,8 @@ TEST_F(BitmapTest, RunLengthCompressedPixels)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        BmpBuilder bmp;
+        BmpBuilder bmp = RunLengthImage(c.bits, c.width, c.height, c.data);
         SetDistinctPalette(bmp);
-        bmp.width = c.width;
-        bmp.height = c.height;
-        bmp.bitsPerPixel = c.bits;
-        bmp.compression = c.bits == 8 ? 1 : 2;
-        bmp.pixelData = c.data;
-        bmp.imageSize = static_cast<int32_t>(c.data.size());
         const int height = c.height < 0 ? -c.height : c.height;
         cBitmap bitmap;
         LoadOk(bitmap, Write(bmp), c.width, height);
@@ -562,13 +569,7 @@ TEST_F(BitmapTest, RefusesBrokenRunLengthData)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        BmpBuilder bmp;
-        bmp.width = c.width;
-        bmp.height = c.height;
-        bmp.bitsPerPixel = c.bits;
-        bmp.compression = c.bits == 8 ? 1 : 2;
-        bmp.pixelData = c.data;
-        bmp.imageSize = static_cast<int32_t>(c.data.size());
+        const BmpBuilder bmp = RunLengthImage(c.bits, c.width, c.height, c.data);
         const std::string path = Write(bmp);
         cBitmap bitmap;
         const LoadResult result = LoadCaptured(bitmap, path);
