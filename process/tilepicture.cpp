@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 static const char kConverterName[] = "process_tilepicture";
@@ -18,9 +20,19 @@ static const size_t kMostUniqueTiles = 256;
 // One tile: its eight pixel rows, top first, the leftmost pixel in bit 7.
 using Tile = std::array<unsigned char, 8>;
 
+// The byte of the eight pixels x to x + 7 of row y, leftmost pixel in bit 7:
+// a pixel is set when its palette index is not 0; its colour plays no part,
+// so only the index is fetched.
+static unsigned char TileRowByte(const cBitmap &bitmap, int x, int y)
+{
+    unsigned char byte = 0;
+    for (int k = 0; k < 8; ++k)
+        byte = PushBit(byte, bitmap.GetPixelIndex(x + k, y) != 0);
+    return byte;
+}
+
 // Cuts the picture into tiles in column order: the leftmost column of tiles
-// from top to bottom, then the next column. A pixel is set when its palette
-// index is not 0; its colour plays no part.
+// from top to bottom, then the next column.
 static std::vector<Tile> CutTiles(const cBitmap &bitmap, int charWidth, int charHeight)
 {
     std::vector<Tile> tiles(static_cast<size_t>(charWidth) * static_cast<size_t>(charHeight));
@@ -28,10 +40,20 @@ static std::vector<Tile> CutTiles(const cBitmap &bitmap, int charWidth, int char
         for (int y = 0; y < 8 * charHeight; ++y) {
             const int tileNumber = (x / 8) * charHeight + y / 8;
             tiles[static_cast<size_t>(tileNumber)][static_cast<size_t>(y % 8)] =
-                PixelByte(bitmap, x, y, [](const cColour &pixel) { return pixel.index != 0; });
+                TileRowByte(bitmap, x, y);
         }
     }
     return tiles;
+}
+
+// A tile's eight bytes as one number: two tiles are equal when their keys
+// are, and keys compare in one step, where the byte arrays would be compared
+// by a library call each time.
+static uint64_t TileKey(const Tile &tile)
+{
+    uint64_t key;
+    std::memcpy(&key, tile.data(), sizeof key);
+    return key;
 }
 
 // Gives every tile the number of the first equal tile among the unique ones,
@@ -40,12 +62,15 @@ static std::vector<Tile> CutTiles(const cBitmap &bitmap, int charWidth, int char
 static bool NumberTiles(const std::vector<Tile> &tiles, std::vector<Tile> &unique,
                         std::vector<unsigned char> &map)
 {
+    std::vector<uint64_t> uniqueKeys;
     for (const Tile &tile : tiles) {
-        const size_t number =
-            static_cast<size_t>(std::find(unique.begin(), unique.end(), tile) - unique.begin());
-        if (number == unique.size()) {
+        const uint64_t key = TileKey(tile);
+        const size_t number = static_cast<size_t>(
+            std::find(uniqueKeys.begin(), uniqueKeys.end(), key) - uniqueKeys.begin());
+        if (number == uniqueKeys.size()) {
             if (number == kMostUniqueTiles)
                 return false;
+            uniqueKeys.push_back(key);
             unique.push_back(tile);
         }
         map.push_back(static_cast<unsigned char>(number));

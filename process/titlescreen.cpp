@@ -62,23 +62,42 @@ static void ResolveCell(Cell &cell)
         cell.flags |= kFlash;
 }
 
-static Cell ScanCell(const cBitmap &bitmap, int cellX, int cellY)
+// The picture's palette indices, row by row from the top. Both passes below
+// read every pixel, so each is fetched from the picture once, into here.
+class ScreenIndices {
+  public:
+    explicit ScreenIndices(const cBitmap &bitmap)
+    {
+        indices.reserve(kScreenWidth * kScreenHeight);
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+                indices.push_back(static_cast<unsigned char>(bitmap.GetPixelIndex(x, y)));
+    }
+
+    int At(int x, int y) const { return indices[static_cast<size_t>(y * kScreenWidth + x)]; }
+
+  private:
+    std::vector<unsigned char> indices;
+};
+
+static Cell ScanCell(const ScreenIndices &screen, int cellX, int cellY)
 {
     Cell cell;
     for (int y = 8 * cellY; y < 8 * cellY + 8; ++y)
         for (int x = 8 * cellX; x < 8 * cellX + 8; ++x)
-            AddColour(cell, CellColour(bitmap.GetPixel(x, y).index));
+            AddColour(cell, CellColour(screen.At(x, y)));
     ResolveCell(cell);
     return cell;
 }
 
 // The byte of pixels x to x + 7 of row y: a bit is set where the pixel shows
 // the cell's ink.
-static unsigned char InkColourByte(const cBitmap &bitmap, int x, int y, const Cell &cell)
+static unsigned char InkColourByte(const ScreenIndices &screen, int x, int y, const Cell &cell)
 {
-    return PixelByte(bitmap, x, y, [&cell](const cColour &pixel) {
-        return (pixel.index & 7) == (cell.first & 7);
-    });
+    unsigned char byte = 0;
+    for (int k = 0; k < 8; ++k)
+        byte = PushBit(byte, (screen.At(x + k, y) & 7) == (cell.first & 7));
+    return byte;
 }
 
 bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
@@ -98,18 +117,20 @@ bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter 
         return false;
     }
 
+    const ScreenIndices screen(bitmap);
+
     // Cells by row, then column.
     std::vector<Cell> cells;
     cells.reserve(kCellColumns * kCellRows);
     for (int cellY = 0; cellY < kCellRows; ++cellY)
         for (int cellX = 0; cellX < kCellColumns; ++cellX)
-            cells.push_back(ScanCell(bitmap, cellX, cellY));
+            cells.push_back(ScanCell(screen, cellX, cellY));
     auto cellAt = [&cells](int cellX, int cellY) -> const Cell & {
         return cells[static_cast<size_t>(cellY * kCellColumns + cellX)];
     };
 
     ForEachDisplayFileGroup(kScreenHeight, [&](int x, int y) {
-        writer->WriteByte(InkColourByte(bitmap, x, y, cellAt(x / 8, y / 8)));
+        writer->WriteByte(InkColourByte(screen, x, y, cellAt(x / 8, y / 8)));
     });
 
     for (const Cell &cell : cells) {

@@ -1,10 +1,20 @@
 #include "writer/binwriter.h"
 
-#include <cstring>
+// Bytes the collection buffer can still take: none before Init has taken it.
+static int Room(const std::vector<unsigned char> &data, int dataSize)
+{
+    if (data.capacity() < static_cast<size_t>(cBinWriter::kCapacity))
+        return 0;
+    return cBinWriter::kCapacity - dataSize;
+}
 
 void cBinWriter::Init()
 {
-    data.assign(static_cast<size_t>(kCapacity), 0);
+    // The whole buffer is taken here but not filled: the bytes are appended
+    // as they come, and nothing past dataSize is ever read, so clearing
+    // 51200 bytes for every block would be wasted work.
+    data.clear();
+    data.reserve(static_cast<size_t>(kCapacity));
     dataSize = 0;
     prepared = false;
     refused = false;
@@ -47,11 +57,11 @@ bool cBinWriter::WriteByte(unsigned char value)
 {
     // The buffer is only there after Init; a full (or missing) buffer refuses
     // the byte, and the interpreter reports the oversized block.
-    if (dataSize >= static_cast<int>(data.size())) {
+    if (Room(data, dataSize) <= 0) {
         refused = true;
         return false;
     }
-    data[static_cast<size_t>(dataSize)] = value;
+    data.push_back(value);
     ++dataSize;
     return true;
 }
@@ -62,10 +72,10 @@ bool cBinWriter::WriteBytes(const unsigned char *bytes, int count)
         return true;
     // The same as offering the bytes one by one: those that fit are stored in
     // order, and the first one that does not is refused.
-    const int room = static_cast<int>(data.size()) - dataSize;
+    const int room = Room(data, dataSize);
     const int stored = count < room ? count : room;
     if (stored > 0) {
-        std::memcpy(data.data() + dataSize, bytes, static_cast<size_t>(stored));
+        data.insert(data.end(), bytes, bytes + stored);
         dataSize += stored;
     }
     if (stored < count) {
