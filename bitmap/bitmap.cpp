@@ -453,37 +453,22 @@ int cBitmap::GetHeight() const
     return height;
 }
 
-cColour cBitmap::GetPixel(int x, int y) const
+cColour cBitmap::MissingPixel() const
 {
-    if (!loaded) {
+    if (!loaded)
         std::printf(" Trying to grab a pixel from an unloaded image!\n");
-        return {};
-    }
-    if (x < 0 || x >= width || y < 0 || y >= height) {
+    else
         std::printf(" Trying to grab pixel from outside image!\n");
-        return {};
-    }
-    const uint8_t index =
-        pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-    cColour colour;
-    colour.index = index;
-    colour.blue = palette[index][0];
-    colour.green = palette[index][1];
-    colour.red = palette[index][2];
-    return colour;
+    return {};
 }
 
-int cBitmap::GetPixelIndex(int x, int y) const
+int cBitmap::MissingPixelIndex() const
 {
-    if (!loaded) {
+    if (!loaded)
         std::printf(" Trying to grab a pixel index from an unloaded image!\n");
-        return 0;
-    }
-    if (x < 0 || x >= width || y < 0 || y >= height) {
+    else
         std::printf(" Trying to grab pixel index from outside image!\n");
-        return 0;
-    }
-    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    return 0;
 }
 
 // An image without pixel data is unloaded: pixel requests after this get the

@@ -26,42 +26,6 @@ static size_t LongestStream(int height)
     return 80 * static_cast<size_t>(height) + 2;
 }
 
-// What a pixel puts into the two bytes of its group.
-enum class PixelRole : unsigned char {
-    Unknown, // no pixel of this palette index met yet
-    Masked,  // the mask colour: a mask bit
-    Drawn,   // any other colour but pure black: a graphic bit
-    Blank,   // pure black: neither
-};
-
-// The role of each pixel of a picture. A pixel's role follows from its
-// colour, and so from its palette index alone: each index is judged once,
-// from the first pixel that has it, rather than every pixel's colour.
-class PixelRoles {
-  public:
-    explicit PixelRoles(const cBitmap &bitmap_) : bitmap(bitmap_) {}
-
-    PixelRole At(int x, int y)
-    {
-        PixelRole &role = roles[static_cast<unsigned char>(bitmap.GetPixelIndex(x, y))];
-        if (role == PixelRole::Unknown)
-            role = Judge(bitmap.GetPixel(x, y));
-        return role;
-    }
-
-  private:
-    // Every pixel but pure black is drawn: this is not the ink rule.
-    static PixelRole Judge(const cColour &pixel)
-    {
-        if (pixel.IsMaskColour())
-            return PixelRole::Masked;
-        return (pixel.blue | pixel.green | pixel.red) != 0 ? PixelRole::Drawn : PixelRole::Blank;
-    }
-
-    const cBitmap &bitmap;
-    PixelRole roles[256] = {};
-};
-
 std::vector<unsigned char> GrabFullScreenMask(const cBitmap &bitmap)
 {
     const int height = bitmap.GetHeight();
@@ -71,14 +35,11 @@ std::vector<unsigned char> GrabFullScreenMask(const cBitmap &bitmap)
     } catch (const std::bad_alloc &) {
         return {};
     }
-    PixelRoles roles(bitmap);
+    // Every pixel but pure black is drawn: this is not the ink rule.
+    auto roles = MaskRoles(
+        bitmap, [](const cColour &pixel) { return (pixel.blue | pixel.green | pixel.red) != 0; });
     ForEachDisplayFileGroup(height, [&](int x, int y) {
-        MaskedGroup group;
-        for (int k = 0; k < 8; ++k) {
-            const PixelRole role = roles.At(x + k, y);
-            group.mask = PushBit(group.mask, role == PixelRole::Masked);
-            group.graphic = PushBit(group.graphic, role == PixelRole::Drawn);
-        }
+        const MaskedGroup group = GrabMaskedGroup(roles, bitmap, x, y);
         pairs.push_back(group.mask);
         pairs.push_back(group.graphic);
     });

@@ -26,8 +26,9 @@ bool process_gfxblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *wr
         return false;
     }
 
+    auto ink = InkRule(bitmap);
     ForEachDisplayFileGroup(height,
-                            [&](int x, int y) { writer->WriteByte(InkByte(bitmap, x, y)); });
+                            [&](int x, int y) { writer->WriteByte(InkByte(ink, bitmap, x, y)); });
 
     WriteBlockIntro(includeFile, "gfx block", fileName, tagName, address);
     WriteEqu(includeFile, tagName, "width", width);

@@ -22,9 +22,10 @@ bool process_greyscale(const char *tagName, CTokeniser *tokeniser, cBinWriter *w
 
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
+    auto grey = IndexRule(bitmap, GreyLevel);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            writer->WriteByte(GreyLevel(bitmap.GetPixel(x, y)));
+            writer->WriteByte(grey(x, y));
 
     WriteBlockIntro(includeFile, "greyscale", fileName, tagName, address);
     WriteEqu(includeFile, tagName, "width", width);

@@ -78,9 +78,10 @@ static SeriesEnd ConvertFrames(const char *baseName, cBinWriter *writer, FrameSe
         if (!AcceptFrameSize(bitmap, fullFilename, series))
             return SeriesEnd::Refused;
 
+        auto ink = InkRule(bitmap);
         for (int y = 0; y < series.height; ++y)
             for (int x = 0; x < series.width; x += 8)
-                writer->WriteByte(InkByte(bitmap, x, y));
+                writer->WriteByte(InkByte(ink, bitmap, x, y));
         ++series.count;
     }
 }

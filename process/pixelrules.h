@@ -5,7 +5,11 @@
 
 #include "bitmap/bitmap.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 class CTokeniser;
 class cBinWriter;
@@ -43,20 +47,59 @@ inline unsigned char PushBit(unsigned char byte, bool bit)
     return static_cast<unsigned char>((byte << 1) | (bit ? 1 : 0));
 }
 
-// The byte of the eight pixels x to x + 7 of row y, leftmost pixel in bit 7:
-// a bit is set where isSet(colour) holds for its pixel.
-template <typename IsSet> unsigned char PixelByte(const cBitmap &bitmap, int x, int y, IsSet isSet)
+// The palette indices of the eight pixels x to x + 7 of row y of a loaded
+// picture that holds them.
+inline const uint8_t *PixelGroup(const cBitmap &bitmap, int x, int y)
+{
+    return bitmap.GetRow(y) + x;
+}
+
+// The byte of the eight pixels whose palette indices start at `indices`,
+// leftmost pixel in bit 7: a bit is set where isSet(index) holds.
+template <typename IsSet> unsigned char IndexByte(const uint8_t *indices, IsSet &&isSet)
 {
     unsigned char byte = 0;
     for (int k = 0; k < 8; ++k)
-        byte = PushBit(byte, isSet(bitmap.GetPixel(x + k, y)));
+        byte = PushBit(byte, isSet(indices[k]));
     return byte;
 }
 
-// The byte of the eight pixels x to x + 7 of row y by the ink rule.
-inline unsigned char InkByte(const cBitmap &bitmap, int x, int y)
+// A rule about a pixel's colour, worked out once for each palette entry of a
+// picture: a pixel's colour follows from its index alone, so rule(x, y) is the
+// rule's answer for the pixel at x, y and rule[index] for any pixel of that
+// index.
+template <typename Rule> class IndexRule {
+  public:
+    using Answer = decltype(std::declval<Rule>()(cColour{}));
+
+    IndexRule(const cBitmap &bitmap_, Rule rule) : bitmap(bitmap_)
+    {
+        for (size_t index = 0; index < answers.size(); ++index)
+            answers[index] = rule(bitmap.GetPaletteColour(static_cast<uint8_t>(index)));
+    }
+
+    Answer operator[](uint8_t index) const { return answers[index]; }
+    Answer operator()(int x, int y) const
+    {
+        return answers[static_cast<size_t>(bitmap.GetPixelIndex(x, y))];
+    }
+
+  private:
+    const cBitmap &bitmap;
+    std::array<Answer, 256> answers{};
+};
+
+// The ink rule for the pixels of a picture.
+inline IndexRule<bool (*)(const cColour &)> InkRule(const cBitmap &bitmap)
 {
-    return PixelByte(bitmap, x, y, IsInk);
+    return {bitmap, IsInk};
+}
+
+// The byte of the eight pixels x to x + 7 of row y by the ink rule.
+inline unsigned char InkByte(const IndexRule<bool (*)(const cColour &)> &ink, const cBitmap &bitmap,
+                             int x, int y)
+{
+    return IndexByte(PixelGroup(bitmap, x, y), [&ink](uint8_t index) { return ink[index]; });
 }
 
 // The colour number of a palette index: bits 0-2 the Spectrum colour, bit 3
@@ -76,24 +119,41 @@ inline unsigned char AttributeByte(int ink, int paper, bool flash)
                                       (flash ? 0x80 : 0));
 }
 
+// What a pixel of a masked picture puts into the two bytes of its group.
+enum class MaskRole : unsigned char {
+    Blank,  // neither bit
+    Masked, // the mask colour: a mask bit
+    Drawn,  // a graphic bit
+};
+
+// The roles of the pixels of a picture: pixels of the mask colour are masked,
+// every other pixel that drawn(colour) accepts is drawn.
+template <typename Drawn> auto MaskRoles(const cBitmap &bitmap, Drawn drawn)
+{
+    return IndexRule(bitmap, [drawn](const cColour &pixel) {
+        if (pixel.IsMaskColour())
+            return MaskRole::Masked;
+        return drawn(pixel) ? MaskRole::Drawn : MaskRole::Blank;
+    });
+}
+
 // The mask byte and the graphic byte of the eight pixels x to x + 7 of row y,
-// leftmost pixel in bit 7: a mask bit for each pixel of the mask colour, a
-// graphic bit for each other pixel that drawn(colour) accepts, so that no
-// pixel sets both.
+// leftmost pixel in bit 7, from the roles of their indices: no pixel sets
+// both.
 struct MaskedGroup {
     unsigned char mask = 0;
     unsigned char graphic = 0;
 };
 
-template <typename Drawn>
-MaskedGroup GrabMaskedGroup(const cBitmap &bitmap, int x, int y, Drawn drawn)
+template <typename Roles>
+MaskedGroup GrabMaskedGroup(const Roles &roles, const cBitmap &bitmap, int x, int y)
 {
+    const uint8_t *indices = PixelGroup(bitmap, x, y);
     MaskedGroup group;
     for (int k = 0; k < 8; ++k) {
-        const cColour pixel = bitmap.GetPixel(x + k, y);
-        const bool isMask = pixel.IsMaskColour();
-        group.mask = PushBit(group.mask, isMask);
-        group.graphic = PushBit(group.graphic, !isMask && drawn(pixel));
+        const MaskRole role = roles[indices[k]];
+        group.mask = PushBit(group.mask, role == MaskRole::Masked);
+        group.graphic = PushBit(group.graphic, role == MaskRole::Drawn);
     }
     return group;
 }

@@ -7,28 +7,41 @@
 
 #include <cstdio>
 
-// Pushes the bytes of the eight pixels x to x + 7 of row y.
-using GroupWriter = void (*)(const cBitmap &bitmap, int x, int y, cBinWriter *writer);
+// Pushes the bytes of every 8-pixel group of the image.
+using GroupWriter = void (*)(const cBitmap &bitmap, cBinWriter *writer);
 
 // What tells the two kinds of sprite apart.
 struct SpriteKind {
     const char *converterName;
     const char *dataType;
-    GroupWriter writeGroup;
+    GroupWriter writeGroups;
 };
 
-static void WriteInkGroup(const cBitmap &bitmap, int x, int y, cBinWriter *writer)
+// Calls visit(x, y) for the 8-pixel groups of the image, row by row from the
+// top, each row from the left.
+template <typename Visit> static void ForEachGroup(const cBitmap &bitmap, Visit visit)
 {
-    writer->WriteByte(InkByte(bitmap, x, y));
+    for (int y = 0; y < bitmap.GetHeight(); ++y)
+        for (int x = 0; x < bitmap.GetWidth(); x += 8)
+            visit(x, y);
+}
+
+static void WriteInkGroups(const cBitmap &bitmap, cBinWriter *writer)
+{
+    auto ink = InkRule(bitmap);
+    ForEachGroup(bitmap, [&](int x, int y) { writer->WriteByte(InkByte(ink, bitmap, x, y)); });
 }
 
 // The mask byte marks the mask-colour pixels; the graphic byte, after it,
 // holds the ink of every other pixel, so a pixel never sets both.
-static void WriteMaskedGroup(const cBitmap &bitmap, int x, int y, cBinWriter *writer)
+static void WriteMaskedGroups(const cBitmap &bitmap, cBinWriter *writer)
 {
-    const MaskedGroup group = GrabMaskedGroup(bitmap, x, y, IsInk);
-    writer->WriteByte(group.mask);
-    writer->WriteByte(group.graphic);
+    auto roles = MaskRoles(bitmap, IsInk);
+    ForEachGroup(bitmap, [&](int x, int y) {
+        const MaskedGroup group = GrabMaskedGroup(roles, bitmap, x, y);
+        writer->WriteByte(group.mask);
+        writer->WriteByte(group.graphic);
+    });
 }
 
 static bool ProcessSprite(const SpriteKind &kind, const char *tagName, CTokeniser *tokeniser,
@@ -46,9 +59,7 @@ static bool ProcessSprite(const SpriteKind &kind, const char *tagName, CTokenise
         return false;
     }
 
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; x += 8)
-            kind.writeGroup(bitmap, x, y, writer);
+    kind.writeGroups(bitmap, writer);
 
     WriteBlockIntro(includeFile, kind.dataType, fileName, tagName, address);
     WriteEqu(includeFile, tagName, "width", width);
@@ -61,13 +72,13 @@ static bool ProcessSprite(const SpriteKind &kind, const char *tagName, CTokenise
 bool process_unmaskedsprite(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
                             FILE *includeFile, int address)
 {
-    static const SpriteKind kind = {"process_unmaskedsprite", "unmasked sprite", WriteInkGroup};
+    static const SpriteKind kind = {"process_unmaskedsprite", "unmasked sprite", WriteInkGroups};
     return ProcessSprite(kind, tagName, tokeniser, writer, includeFile, address);
 }
 
 bool process_maskedsprite(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
                           FILE *includeFile, int address)
 {
-    static const SpriteKind kind = {"process_maskedsprite", "masked sprite", WriteMaskedGroup};
+    static const SpriteKind kind = {"process_maskedsprite", "masked sprite", WriteMaskedGroups};
     return ProcessSprite(kind, tagName, tokeniser, writer, includeFile, address);
 }

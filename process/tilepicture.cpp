@@ -20,19 +20,9 @@ static const size_t kMostUniqueTiles = 256;
 // One tile: its eight pixel rows, top first, the leftmost pixel in bit 7.
 using Tile = std::array<unsigned char, 8>;
 
-// The byte of the eight pixels x to x + 7 of row y, leftmost pixel in bit 7:
-// a pixel is set when its palette index is not 0; its colour plays no part,
-// so only the index is fetched.
-static unsigned char TileRowByte(const cBitmap &bitmap, int x, int y)
-{
-    unsigned char byte = 0;
-    for (int k = 0; k < 8; ++k)
-        byte = PushBit(byte, bitmap.GetPixelIndex(x + k, y) != 0);
-    return byte;
-}
-
 // Cuts the picture into tiles in column order: the leftmost column of tiles
-// from top to bottom, then the next column.
+// from top to bottom, then the next column. A pixel is set when its palette
+// index is not 0; its colour plays no part.
 static std::vector<Tile> CutTiles(const cBitmap &bitmap, int charWidth, int charHeight)
 {
     std::vector<Tile> tiles(static_cast<size_t>(charWidth) * static_cast<size_t>(charHeight));
@@ -40,7 +30,7 @@ static std::vector<Tile> CutTiles(const cBitmap &bitmap, int charWidth, int char
         for (int y = 0; y < 8 * charHeight; ++y) {
             const int tileNumber = (x / 8) * charHeight + y / 8;
             tiles[static_cast<size_t>(tileNumber)][static_cast<size_t>(y % 8)] =
-                TileRowByte(bitmap, x, y);
+                IndexByte(PixelGroup(bitmap, x, y), [](uint8_t index) { return index != 0; });
         }
     }
     return tiles;

@@ -33,12 +33,14 @@ static int CellColour(int paletteIndex)
     return (colour & 7) == 0 ? 0 : colour;
 }
 
+// Most pixels have the colour met first, so that is tested first (no colour
+// equals kUnseen).
 static void AddColour(Cell &cell, int colour)
 {
+    if (colour == cell.first)
+        return;
     if (cell.first == kUnseen)
         cell.first = colour;
-    else if (colour == cell.first)
-        return;
     else if (cell.second == kUnseen)
         cell.second = colour;
     else if (colour != cell.second)
@@ -62,42 +64,24 @@ static void ResolveCell(Cell &cell)
         cell.flags |= kFlash;
 }
 
-// The picture's palette indices, row by row from the top. Both passes below
-// read every pixel, so each is fetched from the picture once, into here.
-class ScreenIndices {
-  public:
-    explicit ScreenIndices(const cBitmap &bitmap)
-    {
-        indices.reserve(kScreenWidth * kScreenHeight);
-        for (int y = 0; y < kScreenHeight; ++y)
-            for (int x = 0; x < kScreenWidth; ++x)
-                indices.push_back(static_cast<unsigned char>(bitmap.GetPixelIndex(x, y)));
-    }
-
-    int At(int x, int y) const { return indices[static_cast<size_t>(y * kScreenWidth + x)]; }
-
-  private:
-    std::vector<unsigned char> indices;
-};
-
-static Cell ScanCell(const ScreenIndices &screen, int cellX, int cellY)
+static Cell ScanCell(const cBitmap &bitmap, int cellX, int cellY)
 {
     Cell cell;
-    for (int y = 8 * cellY; y < 8 * cellY + 8; ++y)
-        for (int x = 8 * cellX; x < 8 * cellX + 8; ++x)
-            AddColour(cell, CellColour(screen.At(x, y)));
+    for (int y = 8 * cellY; y < 8 * cellY + 8; ++y) {
+        const uint8_t *indices = PixelGroup(bitmap, 8 * cellX, y);
+        for (int k = 0; k < 8; ++k)
+            AddColour(cell, CellColour(indices[k]));
+    }
     ResolveCell(cell);
     return cell;
 }
 
 // The byte of pixels x to x + 7 of row y: a bit is set where the pixel shows
 // the cell's ink.
-static unsigned char InkColourByte(const ScreenIndices &screen, int x, int y, const Cell &cell)
+static unsigned char InkColourByte(const cBitmap &bitmap, int x, int y, const Cell &cell)
 {
-    unsigned char byte = 0;
-    for (int k = 0; k < 8; ++k)
-        byte = PushBit(byte, (screen.At(x + k, y) & 7) == (cell.first & 7));
-    return byte;
+    const int ink = cell.first & 7;
+    return IndexByte(PixelGroup(bitmap, x, y), [ink](uint8_t index) { return (index & 7) == ink; });
 }
 
 bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
@@ -117,20 +101,18 @@ bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter 
         return false;
     }
 
-    const ScreenIndices screen(bitmap);
-
     // Cells by row, then column.
     std::vector<Cell> cells;
     cells.reserve(kCellColumns * kCellRows);
     for (int cellY = 0; cellY < kCellRows; ++cellY)
         for (int cellX = 0; cellX < kCellColumns; ++cellX)
-            cells.push_back(ScanCell(screen, cellX, cellY));
+            cells.push_back(ScanCell(bitmap, cellX, cellY));
     auto cellAt = [&cells](int cellX, int cellY) -> const Cell & {
         return cells[static_cast<size_t>(cellY * kCellColumns + cellX)];
     };
 
     ForEachDisplayFileGroup(kScreenHeight, [&](int x, int y) {
-        writer->WriteByte(InkColourByte(screen, x, y, cellAt(x / 8, y / 8)));
+        writer->WriteByte(InkColourByte(bitmap, x, y, cellAt(x / 8, y / 8)));
     });
 
     for (const Cell &cell : cells) {

@@ -179,8 +179,9 @@ TEST_F(ConverterRulesTest, InkByteReadsEightPixelsLeftmostFirst)
     const bool loaded = bitmap.Load(path.c_str());
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(InkByte(bitmap, 0, 0), 0x51);
-    EXPECT_EQ(InkByte(bitmap, 8, 0), 0x01);
+    auto ink = InkRule(bitmap);
+    EXPECT_EQ(InkByte(ink, bitmap, 0, 0), 0x51);
+    EXPECT_EQ(InkByte(ink, bitmap, 8, 0), 0x01);
 }
 
 TEST_F(ConverterRulesTest, BlockIntroAndEquLines)

@@ -1,13 +1,5 @@
 #include "writer/binwriter.h"
 
-// Bytes the collection buffer can still take: none before Init has taken it.
-static int Room(const std::vector<unsigned char> &data, int dataSize)
-{
-    if (data.capacity() < static_cast<size_t>(cBinWriter::kCapacity))
-        return 0;
-    return cBinWriter::kCapacity - dataSize;
-}
-
 void cBinWriter::Init()
 {
     // The whole buffer is taken here but not filled: the bytes are appended
@@ -53,26 +45,13 @@ int cBinWriter::GetCompressionType()
     return 0;
 }
 
-bool cBinWriter::WriteByte(unsigned char value)
-{
-    // The buffer is only there after Init; a full (or missing) buffer refuses
-    // the byte, and the interpreter reports the oversized block.
-    if (Room(data, dataSize) <= 0) {
-        refused = true;
-        return false;
-    }
-    data.push_back(value);
-    ++dataSize;
-    return true;
-}
-
 bool cBinWriter::WriteBytes(const unsigned char *bytes, int count)
 {
     if (count <= 0)
         return true;
     // The same as offering the bytes one by one: those that fit are stored in
     // order, and the first one that does not is refused.
-    const int room = Room(data, dataSize);
+    const int room = Room();
     const int stored = count < room ? count : room;
     if (stored > 0) {
         data.insert(data.end(), bytes, bytes + stored);

@@ -3,6 +3,7 @@
 // writes it to the binary file and adds its notes to the include file.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -25,9 +26,20 @@ class cBinWriter {
     virtual int GetOutputSize();
     virtual int GetCompressionType();
 
-    // Collects one byte. A byte offered to a full writer is not stored: the
-    // result is false and the writer remembers the refusal.
-    bool WriteByte(unsigned char value);
+    // Collects one byte. A byte offered to a full writer (or to one that Init
+    // has not set up) is not stored: the result is false and the writer
+    // remembers the refusal. Converters call it for every byte, so it is
+    // inline.
+    bool WriteByte(unsigned char value)
+    {
+        if (Room() <= 0) {
+            refused = true;
+            return false;
+        }
+        data.push_back(value);
+        ++dataSize;
+        return true;
+    }
     // Offers the bytes in order; false at the first refused byte.
     bool WriteBytes(const unsigned char *bytes, int count);
     // Bytes collected so far: the block's size before any compression.
@@ -50,5 +62,13 @@ class cBinWriter {
     bool prepared = false;
 
   private:
+    // Bytes the buffer can still take: none before Init has set it up.
+    int Room() const
+    {
+        if (data.capacity() < static_cast<size_t>(kCapacity))
+            return 0;
+        return kCapacity - dataSize;
+    }
+
     bool refused = false;
 };
