@@ -64,6 +64,35 @@ template <typename IsSet> unsigned char IndexByte(const uint8_t *indices, IsSet 
     return byte;
 }
 
+// The palette indices of eight pixels as one number, the leftmost pixel in
+// the lowest byte, so that a test of every byte takes a few steps for all
+// eight.
+inline uint64_t GroupWord(const uint8_t *indices)
+{
+    uint64_t word = 0;
+    for (int k = 7; k >= 0; --k)
+        word = word << 8 | indices[k];
+    return word;
+}
+
+// A group word with the same value in every byte.
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+
+// 80h in each byte of word that is 0, and 0 in every other byte.
+inline uint64_t ZeroBytes(uint64_t word)
+{
+    const uint64_t low7 = 0x7F * kEveryByte;
+    return ~(((word & low7) + low7) | word | low7);
+}
+
+// The pixel byte of a group whose set pixels are marked by 80h in their byte
+// of flags, leftmost pixel (lowest byte) in bit 7: the multiplication moves
+// the mark of byte k to bit 63 - k, with no two marks meeting.
+inline unsigned char FlagsByte(uint64_t flags)
+{
+    return static_cast<unsigned char>(((flags >> 7) * 0x8040201008040201) >> 56);
+}
+
 // A rule about a pixel's colour, worked out once for each palette entry of a
 // picture: a pixel's colour follows from its index alone, so rule(x, y) is the
 // rule's answer for the pixel at x, y and rule[index] for any pixel of that

@@ -30,7 +30,8 @@ static std::vector<Tile> CutTiles(const cBitmap &bitmap, int charWidth, int char
         for (int y = 0; y < 8 * charHeight; ++y) {
             const int tileNumber = (x / 8) * charHeight + y / 8;
             tiles[static_cast<size_t>(tileNumber)][static_cast<size_t>(y % 8)] =
-                IndexByte(PixelGroup(bitmap, x, y), [](uint8_t index) { return index != 0; });
+                static_cast<unsigned char>(
+                    ~FlagsByte(ZeroBytes(GroupWord(PixelGroup(bitmap, x, y)))));
         }
     }
     return tiles;

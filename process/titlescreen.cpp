@@ -7,6 +7,7 @@
 #include "process/process.h"
 #include "writer/binwriter.h"
 
+#include <cstdint>
 #include <vector>
 
 static constexpr int kScreenWidth = 256;
@@ -26,15 +27,17 @@ struct Cell {
     int flags = 0;
 };
 
-// A pixel's colour number, with bright black counted as black.
-static int CellColour(int paletteIndex)
+// The colour numbers (ColourNumber) of a group of eight pixels, bright black
+// counted as black, in the bytes of a group word.
+static uint64_t CellColours(const uint8_t *indices)
 {
-    const int colour = ColourNumber(paletteIndex);
-    return (colour & 7) == 0 ? 0 : colour;
+    const uint64_t word = GroupWord(indices);
+    const uint64_t black = (ZeroBytes(word & 7 * kEveryByte) >> 7) * 0xFF;
+    return word & 0x0F * kEveryByte & ~black;
 }
 
-// Most pixels have the colour met first, so that is tested first (no colour
-// equals kUnseen).
+// Notes a colour met in the cell. The colour met first is the most common, so
+// it is tested first (no colour equals kUnseen).
 static void AddColour(Cell &cell, int colour)
 {
     if (colour == cell.first)
@@ -68,9 +71,12 @@ static Cell ScanCell(const cBitmap &bitmap, int cellX, int cellY)
 {
     Cell cell;
     for (int y = 8 * cellY; y < 8 * cellY + 8; ++y) {
-        const uint8_t *indices = PixelGroup(bitmap, 8 * cellX, y);
+        const uint64_t colours = CellColours(PixelGroup(bitmap, 8 * cellX, y));
+        // Most rows hold nothing but the first colour met.
+        if (cell.first != kUnseen && colours == static_cast<uint64_t>(cell.first) * kEveryByte)
+            continue;
         for (int k = 0; k < 8; ++k)
-            AddColour(cell, CellColour(indices[k]));
+            AddColour(cell, static_cast<int>(colours >> (8 * k) & 0xFF));
     }
     ResolveCell(cell);
     return cell;
@@ -80,8 +86,9 @@ static Cell ScanCell(const cBitmap &bitmap, int cellX, int cellY)
 // the cell's ink.
 static unsigned char InkColourByte(const cBitmap &bitmap, int x, int y, const Cell &cell)
 {
-    const int ink = cell.first & 7;
-    return IndexByte(PixelGroup(bitmap, x, y), [ink](uint8_t index) { return (index & 7) == ink; });
+    const uint64_t colours = GroupWord(PixelGroup(bitmap, x, y)) & 7 * kEveryByte;
+    const uint64_t ink = static_cast<uint64_t>(cell.first & 7) * kEveryByte;
+    return FlagsByte(ZeroBytes(colours ^ ink));
 }
 
 bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,

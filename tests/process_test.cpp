@@ -58,6 +58,27 @@ TEST(PixelBytes, FirstPixelPushedEndsInBitSeven)
     EXPECT_EQ(byte, 0x8D);
 }
 
+// Eight pixels tested at once: every pattern of zero and non-zero indices,
+// with non-zero values that could upset the byte arithmetic (1, 80h, FFh, and
+// a zero next to each), gives the byte the pixel-by-pixel loop gives.
+TEST(PixelBytes, ZeroIndicesOfAGroupAtOnce)
+{
+    for (int pattern = 0; pattern < 256; ++pattern) {
+        for (uint8_t nonZero : {uint8_t{0x01}, uint8_t{0x80}, uint8_t{0xFF}, uint8_t{0x7F}}) {
+            uint8_t indices[8];
+            unsigned char expected = 0;
+            for (int k = 0; k < 8; ++k) {
+                const bool zero = (pattern >> (7 - k) & 1) != 0;
+                indices[k] =
+                    zero ? 0 : static_cast<uint8_t>(nonZero + k * 0x11 * (nonZero == 0x7F));
+                expected = PushBit(expected, indices[k] == 0);
+            }
+            ASSERT_EQ(FlagsByte(ZeroBytes(GroupWord(indices))), expected)
+                << "pattern " << pattern << ", non-zero " << int(nonZero);
+        }
+    }
+}
+
 TEST(ColourNumber, KeepsColourAndBrightBitsOnly)
 {
     EXPECT_EQ(ColourNumber(0), 0);
