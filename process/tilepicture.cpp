@@ -53,15 +53,15 @@ static uint64_t TileKey(const Tile &tile)
 static bool NumberTiles(const std::vector<Tile> &tiles, std::vector<Tile> &unique,
                         std::vector<unsigned char> &map)
 {
-    std::vector<uint64_t> uniqueKeys;
     for (const Tile &tile : tiles) {
         const uint64_t key = TileKey(tile);
         const size_t number = static_cast<size_t>(
-            std::find(uniqueKeys.begin(), uniqueKeys.end(), key) - uniqueKeys.begin());
-        if (number == uniqueKeys.size()) {
+            std::find_if(unique.begin(), unique.end(),
+                         [key](const Tile &other) { return TileKey(other) == key; }) -
+            unique.begin());
+        if (number == unique.size()) {
             if (number == kMostUniqueTiles)
                 return false;
-            uniqueKeys.push_back(key);
             unique.push_back(tile);
         }
         map.push_back(static_cast<unsigned char>(number));
