@@ -1,5 +1,7 @@
 #include "inputs.h"
 
+#include "bmp_builder.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -63,18 +65,6 @@ template <typename PixelAt> Picture Draw(int width, int height, PixelAt pixelAt)
     return picture;
 }
 
-void PutU16(Bytes &bytes, uint32_t value)
-{
-    bytes.push_back(static_cast<unsigned char>(value));
-    bytes.push_back(static_cast<unsigned char>(value >> 8));
-}
-
-void PutU32(Bytes &bytes, uint32_t value)
-{
-    PutU16(bytes, value & 0xFFFF);
-    PutU16(bytes, value >> 16);
-}
-
 // A ball of radius 7 to 14 in each 32x32 cell, a black outline round a dark
 // body with a bright highlight; the ball's pixels are ink, the highlight is not.
 int BallPixel(int x, int y, int background)
@@ -99,38 +89,18 @@ int BallPixel(int x, int y, int background)
 
 bool WriteBmp(const std::string &path, const Picture &picture)
 {
-    const uint32_t stride = (static_cast<uint32_t>(picture.width) + 3) / 4 * 4;
-    const uint32_t imageSize = stride * static_cast<uint32_t>(picture.height);
-    const uint32_t pixelOffset = 14 + 40 + 256 * 4;
-    Bytes bytes;
-    bytes.reserve(pixelOffset + imageSize);
-    PutU16(bytes, 0x4D42); // "BM"
-    PutU32(bytes, pixelOffset + imageSize);
-    PutU32(bytes, 0);
-    PutU32(bytes, pixelOffset);
-    PutU32(bytes, 40);
-    PutU32(bytes, static_cast<uint32_t>(picture.width));
-    PutU32(bytes, static_cast<uint32_t>(picture.height));
-    PutU16(bytes, 1); // planes
-    PutU16(bytes, 8); // bits per pixel
-    PutU32(bytes, 0); // no compression
-    PutU32(bytes, imageSize);
-    PutU32(bytes, 2835);
-    PutU32(bytes, 2835);
-    PutU32(bytes, 256);
-    PutU32(bytes, 0);
+    const size_t width = static_cast<size_t>(picture.width);
+    std::vector<std::vector<uint8_t>> rows;
+    for (size_t at = 0; at < picture.indices.size(); at += width)
+        rows.emplace_back(picture.indices.begin() + static_cast<long>(at),
+                          picture.indices.begin() + static_cast<long>(at + width));
+    testbmp::BmpBuilder bmp = testbmp::ImageFromRows(rows);
+    bmp.colourCount = 256;
     for (int index = 0; index < 256; ++index) {
         const Colour c = PaletteColour(index);
-        bytes.insert(bytes.end(), {c.blue, c.green, c.red, 0});
+        testbmp::SetColour(bmp, index, c.blue, c.green, c.red);
     }
-    // Rows bottom first, each padded to a multiple of 4 bytes.
-    const size_t width = static_cast<size_t>(picture.width);
-    for (int y = picture.height - 1; y >= 0; --y) {
-        const auto row =
-            picture.indices.begin() + static_cast<long>(static_cast<size_t>(y) * width);
-        bytes.insert(bytes.end(), row, row + static_cast<long>(width));
-        bytes.resize(bytes.size() + stride - width, 0);
-    }
+    const std::vector<uint8_t> bytes = bmp.Bytes();
 
     std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     return file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&

@@ -39,8 +39,3 @@ bool IsInk(const cColour &colour)
 {
     return colour.GetLuminance() < 0.5f;
 }
-
-int DisplayFileOffset(int y, int byteColumn)
-{
-    return (y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32 + byteColumn;
-}

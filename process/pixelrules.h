@@ -195,10 +195,6 @@ inline bool IsScreenThirdsHeight(int height)
     return height == 64 || height == 128 || height == 192;
 }
 
-// Offset in the Spectrum's screen bitmap of byte column byteColumn (0-31) of
-// pixel row y (0-191).
-int DisplayFileOffset(int y, int byteColumn);
-
 // Calls visit(x, y) for every 8-pixel group of a 256-pixel-wide image of the
 // given height (64, 128 or 192), in the order of the screen bitmap: for each
 // third, for each pixel line, each character row's 32 groups.

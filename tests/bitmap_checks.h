@@ -39,6 +39,16 @@ inline std::string LoadedLines(const std::string &path, int width, int height)
     return Loading(path) + SizeLine(width, height) + "Loaded bitmap ok!\n";
 }
 
+// Loads a file that must load: its whole console text and its size.
+inline void ExpectLoaded(cBitmap &bitmap, const std::string &path, int width, int height)
+{
+    const LoadResult result = LoadCaptured(bitmap, path);
+    ASSERT_TRUE(result.ok) << result.output;
+    EXPECT_EQ(result.output, LoadedLines(path, width, height));
+    EXPECT_EQ(bitmap.GetWidth(), width);
+    EXPECT_EQ(bitmap.GetHeight(), height);
+}
+
 // GetPixel of every pixel, top row first; none of them may print a line.
 inline std::vector<cColour> AllPixels(const cBitmap &bitmap)
 {
@@ -64,6 +74,16 @@ inline void ExpectUnloaded(const cBitmap &bitmap)
               " Trying to grab a pixel from an unloaded image!\n");
     EXPECT_EQ(index, 0);
     EXPECT_EQ(colour.index + colour.blue + colour.green + colour.red, 0);
+}
+
+// Loads a file that must be refused: the "Loading" line followed by `lines`,
+// and the image left unloaded.
+inline void ExpectRefused(cBitmap &bitmap, const std::string &path, const std::string &lines)
+{
+    const LoadResult result = LoadCaptured(bitmap, path);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.output, Loading(path) + lines);
+    ExpectUnloaded(bitmap);
 }
 
 } // namespace bitmapchecks

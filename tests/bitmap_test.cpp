@@ -94,11 +94,7 @@ class BitmapTest : public testing::Test {
     // Loads a file that must load, with the whole console text checked.
     void LoadOk(cBitmap &bitmap, const std::string &path, int width, int height)
     {
-        const LoadResult result = LoadCaptured(bitmap, path);
-        EXPECT_TRUE(result.ok);
-        EXPECT_EQ(result.output, LoadedLines(path, width, height));
-        EXPECT_EQ(bitmap.GetWidth(), width);
-        EXPECT_EQ(bitmap.GetHeight(), height);
+        ExpectLoaded(bitmap, path, width, height);
     }
 
     fs::path folder;
@@ -110,10 +106,7 @@ TEST_F(BitmapTest, MissingFileOrFolderCannotBeOpened)
     for (const std::string &path : {(folder / "missing.bmp").string(), folder.string()}) {
         SCOPED_TRACE(path);
         cBitmap bitmap;
-        const LoadResult result = LoadCaptured(bitmap, path);
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.output, Loading(path) + " Couldn't open/read BMP file\n");
-        ExpectUnloaded(bitmap);
+        ExpectRefused(bitmap, path, " Couldn't open/read BMP file\n");
     }
 }
 
@@ -169,10 +162,7 @@ TEST_F(BitmapTest, RefusesBadHeadersBeforeTheSizeLine)
         SCOPED_TRACE(c.name);
         const std::string path = Write(c.bytes);
         cBitmap bitmap;
-        const LoadResult result = LoadCaptured(bitmap, path);
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.output, Loading(path) + c.message);
-        ExpectUnloaded(bitmap);
+        ExpectRefused(bitmap, path, c.message);
     }
 }
 
@@ -255,15 +245,12 @@ TEST_F(BitmapTest, RefusesBadPaletteAndPixelData)
         std::vector<uint8_t> bytes = c.bmp.Bytes();
         bytes.resize(bytes.size() - static_cast<size_t>(c.cutBytes));
         const std::string path = Write(bytes);
-        cBitmap bitmap;
-        const LoadResult result = LoadCaptured(bitmap, path);
-        EXPECT_FALSE(result.ok);
         const int height =
             c.bmp.height < 0 && c.bmp.height != -2147483647 - 1 ? -c.bmp.height : c.bmp.height;
-        EXPECT_EQ(result.output, Loading(path) + SizeLine(c.bmp.width, height) + c.message);
+        cBitmap bitmap;
+        ExpectRefused(bitmap, path, SizeLine(c.bmp.width, height) + c.message);
         EXPECT_EQ(bitmap.GetWidth(), c.bmp.width);
         EXPECT_EQ(bitmap.GetHeight(), height);
-        ExpectUnloaded(bitmap);
     }
 }
 
@@ -572,11 +559,8 @@ TEST_F(BitmapTest, RefusesBrokenRunLengthData)
         const BmpBuilder bmp = RunLengthImage(c.bits, c.width, c.height, c.data);
         const std::string path = Write(bmp);
         cBitmap bitmap;
-        const LoadResult result = LoadCaptured(bitmap, path);
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.output, Loading(path) + SizeLine(c.width, c.height) +
-                                     "Error reading image data from file\n");
-        ExpectUnloaded(bitmap);
+        ExpectRefused(bitmap, path,
+                      SizeLine(c.width, c.height) + "Error reading image data from file\n");
     }
 }
 

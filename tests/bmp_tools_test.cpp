@@ -142,9 +142,7 @@ TEST_P(ToolFile, LoadsEveryPixelAsTheToolWroteIt)
     ASSERT_EQ(source.bmp.height, expected.height);
 
     cBitmap bitmap;
-    const LoadResult result = LoadCaptured(bitmap, path);
-    ASSERT_TRUE(result.ok) << result.output;
-    EXPECT_EQ(result.output, LoadedLines(path, expected.width, expected.height));
+    ASSERT_NO_FATAL_FAILURE(ExpectLoaded(bitmap, path, expected.width, expected.height));
     ASSERT_EQ(bitmap.GetWidth(), expected.width);
     ASSERT_EQ(bitmap.GetHeight(), expected.height);
 
@@ -190,11 +188,7 @@ TEST(ToolFileRefused, TrueColourFileGetsTheWrongTypeLine)
 {
     const std::string path = kToolsDir + "/im-bmp3-24bit-mixed.bmp";
     cBitmap bitmap;
-    const LoadResult result = LoadCaptured(bitmap, path);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.output,
-              Loading(path) + " Wrong bitmap type in ( Must be 256 colours non-compressed )\n");
-    ExpectUnloaded(bitmap);
+    ExpectRefused(bitmap, path, " Wrong bitmap type in ( Must be 256 colours non-compressed )\n");
 }
 
 } // namespace

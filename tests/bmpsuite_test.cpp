@@ -61,15 +61,10 @@ uint32_t Rgb(const cColour &colour)
     return static_cast<uint32_t>(colour.red << 16 | colour.green << 8 | colour.blue);
 }
 
-// Loads a file that must load, with its whole console text.
+// Loads a suite file that must load, with its whole console text.
 void LoadOk(cBitmap &bitmap, const std::string &name, int width, int height)
 {
-    const std::string path = SuiteFile(name);
-    const LoadResult result = LoadCaptured(bitmap, path);
-    ASSERT_TRUE(result.ok) << result.output;
-    EXPECT_EQ(result.output, LoadedLines(path, width, height));
-    EXPECT_EQ(bitmap.GetWidth(), width);
-    EXPECT_EQ(bitmap.GetHeight(), height);
+    ExpectLoaded(bitmap, SuiteFile(name), width, height);
 }
 
 // The same picture as g/pal8.bmp in other forms: other headers, colour table
@@ -222,10 +217,7 @@ TEST(BmpSuite, RefusedFilesEndWithOneLine)
         SCOPED_TRACE(c.file);
         const std::string path = SuiteFile(c.file);
         cBitmap bitmap;
-        const LoadResult result = LoadCaptured(bitmap, path);
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.output, Loading(path) + c.lines);
-        ExpectUnloaded(bitmap);
+        ExpectRefused(bitmap, path, c.lines);
     }
 }
 

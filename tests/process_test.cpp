@@ -97,6 +97,14 @@ TEST(AttributeByte, PlacesInkPaperBrightAndFlash)
     EXPECT_EQ(AttributeByte(15, 9, false), 0x4F);
 }
 
+// Offset in the Spectrum's screen bitmap of byte column byteColumn (0-31) of
+// pixel row y (0-191): the screen's own address formula, against which the
+// converters' traversal is checked.
+int DisplayFileOffset(int y, int byteColumn)
+{
+    return (y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32 + byteColumn;
+}
+
 // The traversal visits the groups of the screen bitmap in memory order: the
 // n-th group visited lies at offset n.
 TEST(DisplayFileOrder, TraversalMatchesScreenOffsets)
