@@ -87,6 +87,13 @@ FilePtr OpenInput(const char *fileName)
     return file;
 }
 
+// True when both names lead to one existing file (the same name, a link).
+bool IsSameFile(const char *firstName, const char *secondName)
+{
+    std::error_code ignored;
+    return std::filesystem::equivalent(firstName, secondName, ignored);
+}
+
 // Writes all of the bytes or reports the failure.
 bool WriteBytes(FILE *outFile, const unsigned char *bytes, std::size_t count)
 {
@@ -158,7 +165,12 @@ int main(int argc, char **argv)
         std::printf("Bank number must be between 0 and 7\n");
         return -1;
     }
-    FilePtr outFile(std::fopen(outName, "wb"));
+    // Opening the input itself for writing would empty it before its bytes
+    // were read: the data would be lost and the bank file hold the routine
+    // alone. The output must be another file.
+    FilePtr outFile;
+    if (!IsSameFile(inName, outName))
+        outFile.reset(std::fopen(outName, "wb"));
     if (!outFile) {
         std::printf("Couldn't open output file\n");
         return -1;
