@@ -3,6 +3,7 @@
 // block header): decoding each compressed block must give back exactly the
 // uncompressed block's bytes, and each stream must end where its header says.
 #include "bmp_builder.h"
+#include "run_length_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -106,39 +107,6 @@ Rows FullScreenMask()
     return rows;
 }
 
-// Decodes a run-length stream of units of unitBytes bytes; `used` is the
-// number of stream bytes up to and including the end byte, or 0 when the
-// stream has no end byte or a control byte that the format never uses.
-Bytes Decode(const Bytes &stream, size_t unitBytes, size_t &used)
-{
-    Bytes out;
-    used = 0;
-    size_t at = 0;
-    while (at < stream.size()) {
-        const uint8_t control = stream[at++];
-        if (control == 0) {
-            used = at;
-            return out;
-        }
-        const size_t count = control & 0x7F;
-        if (control == 0x7F || (control >= 0x80 && count < 3) || control == 0xFF)
-            return out;
-        const size_t take = (control & 0x80) ? unitBytes : count * unitBytes;
-        if (at + take > stream.size())
-            return out;
-        if (control & 0x80) {
-            for (size_t i = 0; i < count; ++i)
-                out.insert(out.end(), stream.begin() + static_cast<long>(at),
-                           stream.begin() + static_cast<long>(at + take));
-        } else {
-            out.insert(out.end(), stream.begin() + static_cast<long>(at),
-                       stream.begin() + static_cast<long>(at + take));
-        }
-        at += take;
-    }
-    return out;
-}
-
 TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
 {
     const fs::path dir = fs::path(testing::TempDir()) / "pixcrunch-roundtrip";
@@ -202,9 +170,10 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
                 ASSERT_FALSE(plain.empty());
                 continue;
             }
-            size_t used = 0;
-            EXPECT_EQ(Decode(payload, static_cast<size_t>(type), used), plain);
-            EXPECT_EQ(used, payload.size()) << "the end byte must close the block";
+            // The stream must be well formed, its end byte closing the block.
+            Bytes decoded;
+            EXPECT_TRUE(DecodeRunLength(payload, type, &decoded));
+            EXPECT_EQ(decoded, plain);
         }
     }
     EXPECT_EQ(at, out.size());

@@ -1,4 +1,5 @@
 #include "common/file.h"
+#include "run_length_decoder.h"
 #include "writer/binwriter.h"
 #include "writer/compressedwriter.h"
 
@@ -53,39 +54,6 @@ std::unique_ptr<cBinWriter> MakeWriter(int compressionType)
     default:
         return std::make_unique<cBinWriter>();
     }
-}
-
-// Decodes a type-1 (unitBytes 1) or type-2 (unitBytes 2) stream. False for a
-// malformed stream: a control byte that never occurs, a record cut short, no
-// end byte, or anything after the end byte.
-bool Decode(const Bytes &stream, int unitBytes, Bytes *decoded)
-{
-    decoded->clear();
-    const size_t unit = static_cast<size_t>(unitBytes);
-    size_t pos = 0;
-    while (pos < stream.size()) {
-        const unsigned char control = stream[pos++];
-        if (control == 0x00)
-            return pos == stream.size();
-        const size_t count = control & 0x7Fu;
-        if (count == 0 || count > 126)
-            return false;
-        if (control & 0x80u) {
-            if (count < 3 || stream.size() - pos < unit)
-                return false;
-            for (size_t i = 0; i < count; ++i)
-                decoded->insert(decoded->end(), stream.begin() + static_cast<long>(pos),
-                                stream.begin() + static_cast<long>(pos + unit));
-            pos += unit;
-        } else {
-            if (stream.size() - pos < count * unit)
-                return false;
-            decoded->insert(decoded->end(), stream.begin() + static_cast<long>(pos),
-                            stream.begin() + static_cast<long>(pos + count * unit));
-            pos += count * unit;
-        }
-    }
-    return false;
 }
 
 // The encoder's scan written out step by step, one unit at a time, as a
@@ -228,11 +196,11 @@ TEST(TestDecoder, RejectsMalformedStreams)
     };
     for (const Case &c : cases) {
         Bytes decoded;
-        EXPECT_FALSE(Decode(c.stream, c.unitBytes, &decoded)) << c.what;
+        EXPECT_FALSE(DecodeRunLength(c.stream, c.unitBytes, &decoded)) << c.what;
     }
 
     Bytes decoded;
-    ASSERT_TRUE(Decode({0x01, 1, 2, 0x84, 3, 4, 0}, 2, &decoded));
+    ASSERT_TRUE(DecodeRunLength({0x01, 1, 2, 0x84, 3, 4, 0}, 2, &decoded));
     EXPECT_EQ(decoded, (Bytes{1, 2, 3, 4, 3, 4, 3, 4, 3, 4}));
 }
 
@@ -378,7 +346,7 @@ TEST(RunLengthEncoding, RoundTripsGiveBackTheCollectedBytes)
             const BlockOutput out = RunBlock(type, data);
             ASSERT_TRUE(out.written);
             Bytes decoded;
-            ASSERT_TRUE(Decode(out.binary, type, &decoded));
+            ASSERT_TRUE(DecodeRunLength(out.binary, type, &decoded));
             EXPECT_TRUE(decoded == data);
             EXPECT_TRUE(out.binary == StepByStepScan(data, type));
             EXPECT_EQ(out.outputSize, static_cast<int>(out.binary.size()));
@@ -570,7 +538,7 @@ TEST(Writers, Lifecycle)
             EXPECT_EQ(written, data);
         } else {
             Bytes decoded;
-            ASSERT_TRUE(Decode(written, type, &decoded));
+            ASSERT_TRUE(DecodeRunLength(written, type, &decoded));
             EXPECT_EQ(decoded, data);
         }
     }
@@ -613,7 +581,7 @@ TEST(Writers, CapacityIs51200Bytes)
         Bytes written = ToBytes(ReadAll(binary.get()));
         if (type != 0) {
             Bytes decoded;
-            ASSERT_TRUE(Decode(written, type, &decoded));
+            ASSERT_TRUE(DecodeRunLength(written, type, &decoded));
             written = decoded;
         }
         EXPECT_TRUE(written == full);
