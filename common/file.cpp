@@ -12,3 +12,11 @@ FilePtr OpenForReading(const char *fileName)
         file.reset();
     return file;
 }
+
+bool IsSameFile(const char *firstName, const char *secondName)
+{
+    struct stat first;
+    struct stat second;
+    return stat(firstName, &first) == 0 && stat(secondName, &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}

@@ -14,3 +14,7 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 // platform would open one, this refuses it, so that every caller reports it
 // with its own "couldn't open" message instead of reading it as empty.
 FilePtr OpenForReading(const char *fileName);
+
+// True when both names lead to one existing file (the same name, another
+// path to it, a link).
+bool IsSameFile(const char *firstName, const char *secondName);

@@ -35,12 +35,19 @@ bool Run(int argc, char **argv)
         std::printf("Couldn't open '%s'\n", scriptName);
         return false;
     }
-    FilePtr outputBinFh(std::fopen(binaryName, "wb"));
+    // An output that is the script, or the other output, cannot be made:
+    // opening it would empty the script before it was read, or write both
+    // outputs into one file.
+    FilePtr outputBinFh;
+    if (!IsSameFile(binaryName, scriptName))
+        outputBinFh.reset(std::fopen(binaryName, "wb"));
     if (!outputBinFh) {
         std::printf("Couldn't open '%s'\n", binaryName);
         return false;
     }
-    FilePtr outputIncFh(std::fopen(includeName, "w"));
+    FilePtr outputIncFh;
+    if (!IsSameFile(includeName, scriptName) && !IsSameFile(includeName, binaryName))
+        outputIncFh.reset(std::fopen(includeName, "w"));
     if (!outputIncFh) {
         std::printf("Couldn't open '%s'\n", includeName);
         return false;
