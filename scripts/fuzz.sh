@@ -23,7 +23,7 @@ harnesses=("$@")
 "$root/scripts/setup.sh" clang libclang-rt-14-dev
 BUILD_DIR="$build" "$root/scripts/build.sh" -DCMAKE_CXX_COMPILER=clang++ \
     -DPIXCRUNCH_BUILD_FUZZERS=ON -DPIXCRUNCH_BUILD_TESTS=OFF -DPIXCRUNCH_BUILD_BENCHMARKS=OFF \
-    -DPIXCRUNCH_WERROR=ON >/dev/null
+    -DPIXCRUNCH_WERROR=ON
 
 # The seed folders and the longest input of each harness. The first folder
 # is where the harness keeps the inputs it finds; the others are only read.

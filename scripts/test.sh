@@ -17,7 +17,7 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 echo "Running the tests with the sanitizers"
 BUILD_DIR="$sanitize_build" "$root/scripts/build.sh" -DPIXCRUNCH_SANITIZE=ON \
     -DPIXCRUNCH_BUILD_TESTS=ON -DPIXCRUNCH_BUILD_BENCHMARKS=OFF -DPIXCRUNCH_WERROR=ON \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$sanitize_build" --output-on-failure -j "$(nproc)"
