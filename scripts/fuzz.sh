@@ -11,7 +11,7 @@
 #   HARNESS   tokeniser, bitmap, writer, pixcrunch, pagewrap (default: all)
 #
 # The inputs each harness keeps are in build-fuzz/corpus/HARNESS/; the
-# inputs that found something in build-fuzz/findings/ (see fuzz/README.md).
+# inputs that found something in build-fuzz/findings/ (see the README).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
