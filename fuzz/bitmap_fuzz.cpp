@@ -22,11 +22,6 @@ const char *const kRefusals[] = {
     "Error reading image data from file\n",
 };
 
-bool EndsWith(const std::string &text, const std::string &end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 bool EndsWithOneRefusal(const std::string &console)
 {
     int found = 0;
@@ -35,7 +30,7 @@ bool EndsWithOneRefusal(const std::string &console)
     if (found != 1)
         return false;
     for (const char *refusal : kRefusals)
-        if (EndsWith(console, refusal))
+        if (fuzz::EndsWith(console, refusal))
             return true;
     return false;
 }
@@ -61,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
 
-    FUZZ_CHECK(EndsWith(console, "Loaded bitmap ok!\n"), "loaded with:\n%s", console.c_str());
+    FUZZ_CHECK(fuzz::EndsWith(console, "Loaded bitmap ok!\n"), "loaded with:\n%s", console.c_str());
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
     FUZZ_CHECK(width > 0 && height > 0, "loaded a %dx%d picture", width, height);

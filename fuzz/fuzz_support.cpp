@@ -132,6 +132,11 @@ SplitInput Split(const uint8_t *data, size_t size)
     return split;
 }
 
+bool EndsWith(const std::string &text, const std::string &end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 bool IsPlainName(const std::string &name)
 {
     if (name.empty() || name.size() > 64 || name == "." || name == "..")

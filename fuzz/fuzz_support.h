@@ -56,6 +56,9 @@ struct SplitInput {
 };
 SplitInput Split(const uint8_t *data, size_t size);
 
+// True when text ends with end.
+bool EndsWith(const std::string &text, const std::string &end);
+
 // True for a name that stays inside the working folder: letters, digits,
 // '.', '_' and '-', 1 to 64 of them, not "." or "..".
 bool IsPlainName(const std::string &name);

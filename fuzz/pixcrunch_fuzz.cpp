@@ -14,15 +14,6 @@
 // The program's main, compiled under this name into the harness.
 int PixcrunchMain(int argc, char **argv);
 
-namespace {
-
-bool EndsWith(const std::string &text, const std::string &end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // A script may name standard input; it must read as empty, not wait.
@@ -52,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string console = fuzz::CapturedStdout();
 
     if (exitCode == 0) {
-        FUZZ_CHECK(EndsWith(console, "\nDone\n") || console == "Done\n",
+        FUZZ_CHECK(fuzz::EndsWith(console, "\nDone\n") || console == "Done\n",
                    "exit code 0 with:\n%s", console.c_str());
     } else {
         FUZZ_CHECK(exitCode == -1, "exit code %d", exitCode);
         // The message line, then "Failed!".
-        FUZZ_CHECK(EndsWith(console, "\nFailed!\n"), "exit code -1 with:\n%s", console.c_str());
+        FUZZ_CHECK(fuzz::EndsWith(console, "\nFailed!\n"), "exit code -1 with:\n%s", console.c_str());
     }
 
     // The two outputs are the only entries a run may make or change.
