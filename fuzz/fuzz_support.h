@@ -33,6 +33,7 @@ class InScratchFolder {
     InScratchFolder(const InScratchFolder &) = delete;
     InScratchFolder &operator=(const InScratchFolder &) = delete;
 };
+
 // Every entry of the scratch folder: a file's name and its bytes, a folder's
 // name with "/" after it and no bytes.
 std::map<std::string, std::string> ScratchContents();
