@@ -40,11 +40,7 @@ bool EndsWithOneRefusal(const std::string &console)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const fuzz::InScratchFolder scratch;
-    {
-        FILE *file = std::fopen("picture.bmp", "wb");
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
+    fuzz::WriteFile("picture.bmp", std::string(reinterpret_cast<const char *>(data), size));
 
     fuzz::CaptureStdout();
     cBitmap bitmap;

@@ -148,6 +148,12 @@ bool IsPlainName(const std::string &name)
     return true;
 }
 
+void WriteFile(const std::string &name, const std::string &bytes)
+{
+    std::ofstream out(name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 void WriteFiles(const std::vector<Section> &files)
 {
     for (const Section &file : files) {
@@ -158,8 +164,7 @@ void WriteFiles(const std::vector<Section> &files)
         if (isFolder) {
             fs::create_directory(name);
         } else {
-            std::ofstream out(name, std::ios::binary);
-            out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
+            WriteFile(name, file.bytes);
         }
     }
 }

@@ -63,6 +63,8 @@ bool EndsWith(const std::string &text, const std::string &end);
 // True for a name that stays inside the working folder: letters, digits,
 // '.', '_' and '-', 1 to 64 of them, not "." or "..".
 bool IsPlainName(const std::string &name);
+// Writes a file of the working folder holding exactly these bytes.
+void WriteFile(const std::string &name, const std::string &bytes);
 // Writes the input's files and folders with plain names into the working
 // folder; other names are skipped.
 void WriteFiles(const std::vector<Section> &files);

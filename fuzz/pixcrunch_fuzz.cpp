@@ -26,11 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const fuzz::InScratchFolder scratch;
     const fuzz::SplitInput input = fuzz::Split(data, size);
-    {
-        FILE *script = std::fopen("script.txt", "wb");
-        std::fwrite(input.head.data(), 1, input.head.size(), script);
-        std::fclose(script);
-    }
+    fuzz::WriteFile("script.txt", input.head);
     fuzz::WriteFiles(input.files);
     std::map<std::string, std::string> before = fuzz::ScratchContents();
 
