@@ -1,17 +1,23 @@
-// Loading palettised BMP files, and reading their pixels.
+// Loading pictures, and reading their pixels.
 //
-// Loading runs in steps: the file header, the information header, the colour
-// table, then the pixel data. Each step checks what it reads and refuses the
-// file with its own line.
+// A file is read as a PNG file when it starts with the PNG signature (see
+// pngfile.cpp), and as a BMP file otherwise, whatever its name.
+//
+// Loading a BMP file runs in steps: the file header, the information header,
+// the colour table, then the pixel data. Each step checks what it reads and
+// refuses the file with its own line.
 //
 // The files image tools write come in several forms, and all of them are read:
 // information headers of any size from the 12-byte core header (3-byte colour
 // entries) to the 124-byte fifth version (4-byte entries); colour tables of any
 // length; 1-, 2-, 4- and 8-bit pixels, run-length compressed or not; rows bottom
-// first or top first. Nothing is allocated before the file is known to hold the
-// data it stands for.
+// first or top first. 24- and 32-bit pixels are read when they are the
+// Spectrum's colours (see spectrumcolours.h). Nothing is allocated before the
+// file is known to hold the data it stands for.
 #include "bitmap/bitmap.h"
 
+#include "bitmap/pngfile.h"
+#include "bitmap/spectrumcolours.h"
 #include "common/file.h"
 
 #include <climits>
@@ -37,10 +43,13 @@ static constexpr size_t kFileHeaderSize = 14;
 static constexpr uint32_t kCoreHeaderSize = 12; // 16-bit sizes, 3-byte colours
 static constexpr uint32_t kShortestInfoHeader = 16;
 static constexpr size_t kInfoHeaderFields = 40; // the fields every longer header shares
+static constexpr size_t kInfoHeaderMasks = 56;  // and the four channel masks after them
 static constexpr uint16_t kSignature = 0x4D42;  // "BM"
 static constexpr uint32_t kUncompressed = 0;
 static constexpr uint32_t kRunLength8 = 1;
 static constexpr uint32_t kRunLength4 = 2;
+static constexpr uint32_t kBitFields = 3;      // channel masks, after the 40-byte header
+static constexpr uint32_t kAlphaBitFields = 6; // the same with an alpha mask
 
 // What the headers say about the image.
 struct BmpHeader {
@@ -53,6 +62,13 @@ struct BmpHeader {
     uint32_t compression = 0;
     uint32_t imageSize = 0;   // bytes of pixel data, row ends included; may be 0
     uint32_t colourCount = 0; // 0 for as many as the pixels can index
+    // Where a 24- or 32-bit pixel holds each channel.
+    uint32_t redMask = 0x00FF0000;
+    uint32_t greenMask = 0x0000FF00;
+    uint32_t blueMask = 0x000000FF;
+    uint32_t alphaMask = 0; // none
+
+    bool IsTruecolour() const { return bitsPerPixel > 8; }
 };
 
 static uint16_t ReadU16(const uint8_t *bytes)
@@ -101,8 +117,16 @@ static bool ReadFileHeader(FILE *file, BmpHeader &header)
     return true;
 }
 
+// A channel mask that a pixel's byte can be read from: eight bits on a byte
+// boundary.
+static bool IsByteMask(uint32_t mask)
+{
+    return mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u || mask == 0xFF000000u;
+}
+
 // Palettised pixels, 1 to 8 bits, uncompressed or run-length compressed with
-// the scheme made for their size, in one plane.
+// the scheme made for their size, in one plane; or uncompressed 24-bit
+// pixels, or 32-bit pixels whose channels are bytes.
 static bool IsSupportedType(const BmpHeader &header)
 {
     if (header.planes != 1)
@@ -110,14 +134,48 @@ static bool IsSupportedType(const BmpHeader &header)
     switch (header.bitsPerPixel) {
     case 1:
     case 2:
+    case 24:
         return header.compression == kUncompressed;
     case 4:
         return header.compression == kUncompressed || header.compression == kRunLength4;
     case 8:
         return header.compression == kUncompressed || header.compression == kRunLength8;
+    case 32:
+        return (header.compression == kUncompressed || header.compression == kBitFields ||
+                header.compression == kAlphaBitFields) &&
+               IsByteMask(header.redMask) && IsByteMask(header.greenMask) &&
+               IsByteMask(header.blueMask) && (header.alphaMask == 0 || IsByteMask(header.alphaMask));
     default:
         return false;
     }
+}
+
+// The channel masks of a 32-bit file. Without them the pixel is blue,
+// green, red and alpha bytes. Headers from 52 bytes hold them; after the
+// 40-byte header they follow it, three or (with alpha) four of them.
+static bool ReadMasks(FILE *file, const uint8_t *headerBytes, BmpHeader &header)
+{
+    if (header.bitsPerPixel != 32)
+        return true;
+    if (header.compression == kUncompressed) {
+        header.alphaMask = 0xFF000000;
+        return true;
+    }
+    if (header.compression != kBitFields && header.compression != kAlphaBitFields)
+        return true;
+    uint8_t bytes[16] = {};
+    const size_t count = header.compression == kAlphaBitFields ? 16 : 12;
+    if (header.infoSize >= kInfoHeaderFields + 12) {
+        // Fields past a shorter header's end were left 0.
+        std::memcpy(bytes, headerBytes + kInfoHeaderFields, kInfoHeaderMasks - kInfoHeaderFields);
+    } else if (header.infoSize != kInfoHeaderFields || !ReadBytes(file, bytes, count)) {
+        return false;
+    }
+    header.redMask = ReadU32(bytes);
+    header.greenMask = ReadU32(bytes + 4);
+    header.blueMask = ReadU32(bytes + 8);
+    header.alphaMask = ReadU32(bytes + 12);
+    return true;
 }
 
 // The core header holds 16-bit sizes and nothing after the bit count. Every
@@ -125,7 +183,7 @@ static bool IsSupportedType(const BmpHeader &header)
 // bytes) leaves out the fields at its end, which then count as 0.
 static bool ReadInfoHeader(FILE *file, BmpHeader &header)
 {
-    uint8_t bytes[kInfoHeaderFields] = {};
+    uint8_t bytes[kInfoHeaderMasks] = {};
     if (!ReadBytes(file, bytes, 4)) {
         std::printf("%s", kWrongType);
         return false;
@@ -142,7 +200,7 @@ static bool ReadInfoHeader(FILE *file, BmpHeader &header)
         header.bitsPerPixel = ReadU16(bytes + 10);
     } else {
         const size_t fields =
-            header.infoSize < kInfoHeaderFields ? header.infoSize : kInfoHeaderFields;
+            header.infoSize < kInfoHeaderMasks ? header.infoSize : kInfoHeaderMasks;
         if (header.infoSize < kShortestInfoHeader || !ReadBytes(file, bytes + 4, fields - 4)) {
             std::printf("%s", kWrongType);
             return false;
@@ -155,7 +213,7 @@ static bool ReadInfoHeader(FILE *file, BmpHeader &header)
         header.imageSize = ReadU32(bytes + 20);
         header.colourCount = ReadU32(bytes + 32);
     }
-    if (!IsSupportedType(header)) {
+    if (!ReadMasks(file, bytes, header) || !IsSupportedType(header)) {
         std::printf("%s", kWrongType);
         return false;
     }
@@ -234,6 +292,29 @@ struct Frame {
     size_t Row(size_t fileRow) const { return topDown ? fileRow : height - 1 - fileRow; }
 };
 
+// Reads the uncompressed rows at the file's current position into `data`;
+// file row n starts at byte n * stride.
+static bool ReadRowData(FILE *file, const BmpHeader &header, int64_t fileLength,
+                        const Frame &frame, std::vector<uint8_t> &data, size_t &stride)
+{
+    const RowLayout layout = UncompressedRows(header, static_cast<int64_t>(frame.width),
+                                              static_cast<int64_t>(frame.height));
+    // The last row's padding may be missing.
+    const int64_t dataLength =
+        layout.stride * static_cast<int64_t>(frame.height - 1) + layout.rowBytes;
+    if (dataLength > fileLength - header.pixelOffset) {
+        std::printf("%s", kPixelsUnreadable);
+        return false;
+    }
+    data.resize(static_cast<size_t>(dataLength));
+    if (!ReadBytes(file, data.data(), data.size())) {
+        std::printf("%s", kPixelsUnreadable);
+        return false;
+    }
+    stride = static_cast<size_t>(layout.stride);
+    return true;
+}
+
 // Reads the rows at the file's current position into `pixels`, one index a
 // byte, top row first.
 static bool ReadUncompressed(FILE *file, const BmpHeader &header, int64_t fileLength,
@@ -241,21 +322,11 @@ static bool ReadUncompressed(FILE *file, const BmpHeader &header, int64_t fileLe
 {
     const size_t width = frame.width;
     const size_t height = frame.height;
-    const RowLayout layout =
-        UncompressedRows(header, static_cast<int64_t>(width), static_cast<int64_t>(height));
-    // The last row's padding may be missing.
-    const int64_t dataLength = layout.stride * static_cast<int64_t>(height - 1) + layout.rowBytes;
-    if (dataLength > fileLength - header.pixelOffset) {
-        std::printf("%s", kPixelsUnreadable);
+    std::vector<uint8_t> data;
+    size_t stride = 0;
+    if (!ReadRowData(file, header, fileLength, frame, data, stride))
         return false;
-    }
-    std::vector<uint8_t> data(static_cast<size_t>(dataLength));
-    if (!ReadBytes(file, data.data(), data.size())) {
-        std::printf("%s", kPixelsUnreadable);
-        return false;
-    }
     pixels.resize(width * height);
-    const size_t stride = static_cast<size_t>(layout.stride);
     for (size_t fileRow = 0; fileRow < height; ++fileRow) {
         const uint8_t *in = &data[fileRow * stride];
         uint8_t *out = &pixels[frame.Row(fileRow) * width];
@@ -358,11 +429,66 @@ static bool ReadRunLength(FILE *file, const BmpHeader &header, int64_t fileLengt
     return true;
 }
 
-// Reads the pixel data from the header's pixel-data offset into `pixels`, top
-// row first.
-static bool ReadPixels(FILE *file, const BmpHeader &header, int width, int height,
-                       std::vector<uint8_t> &pixels)
+// The bit position of a byte mask's lowest bit.
+static unsigned MaskShift(uint32_t mask)
 {
+    unsigned shift = 0;
+    while (shift < 24 && (mask >> shift & 1) == 0)
+        shift += 8;
+    return shift;
+}
+
+// Reads 24- or 32-bit rows at the file's current position and turns them
+// into colour numbers in `picture`, top row first; every pixel must be a
+// Spectrum colour.
+static bool ReadTruecolour(FILE *file, const BmpHeader &header, int64_t fileLength,
+                           const Frame &frame, const char *fileName, PictureOut &picture)
+{
+    std::vector<uint8_t> data;
+    size_t stride = 0;
+    if (!ReadRowData(file, header, fileLength, frame, data, stride))
+        return false;
+    const size_t pixelBytes = header.bitsPerPixel / 8u;
+    const auto value = [&](size_t x, size_t y) {
+        const uint8_t *at = &data[frame.Row(y) * stride + x * pixelBytes];
+        return pixelBytes == 4 ? ReadU32(at) : ReadU32(at) & 0xFFFFFF;
+    };
+    // Many writers leave the fourth byte 0: a picture whose alpha is 0
+    // everywhere is opaque.
+    bool hasAlpha = false;
+    for (size_t y = 0; y < frame.height && header.alphaMask != 0 && !hasAlpha; ++y)
+        for (size_t x = 0; x < frame.width && !hasAlpha; ++x)
+            hasAlpha = (value(x, y) & header.alphaMask) != 0;
+
+    const unsigned red = MaskShift(header.redMask);
+    const unsigned green = MaskShift(header.greenMask);
+    const unsigned blue = MaskShift(header.blueMask);
+    cSpectrumColours colours(8);
+    picture.pixels.resize(frame.width * frame.height);
+    for (size_t y = 0; y < frame.height; ++y) {
+        for (size_t x = 0; x < frame.width; ++x) {
+            const uint32_t bits = value(x, y);
+            TruecolourPixel pixel;
+            pixel.red = static_cast<uint16_t>(bits >> red & 0xFF);
+            pixel.green = static_cast<uint16_t>(bits >> green & 0xFF);
+            pixel.blue = static_cast<uint16_t>(bits >> blue & 0xFF);
+            pixel.transparent = hasAlpha && (bits & header.alphaMask) == 0;
+            if (!colours.ColourNumber(pixel, static_cast<int>(x), static_cast<int>(y), fileName,
+                                      picture.pixels[y * frame.width + x]))
+                return false;
+        }
+    }
+    colours.FillPalette(picture.palette);
+    return true;
+}
+
+// Reads the pixel data from the header's pixel-data offset into `picture`,
+// top row first.
+static bool ReadPixels(FILE *file, const BmpHeader &header, const char *fileName,
+                       PictureOut &picture)
+{
+    const int width = picture.width;
+    const int height = picture.height;
     if (height <= 0 || width < 0) {
         std::printf("%s", kBadStride);
         return false;
@@ -381,15 +507,32 @@ static bool ReadPixels(FILE *file, const BmpHeader &header, int width, int heigh
     frame.width = static_cast<size_t>(width);
     frame.height = static_cast<size_t>(height);
     frame.topDown = header.height < 0;
-    try {
-        return header.compression == kUncompressed
-                   ? ReadUncompressed(file, header, fileLength, frame, pixels)
-                   : ReadRunLength(file, header, fileLength, frame, pixels);
-    } catch (const std::bad_alloc &) {
-        pixels.clear();
-        std::printf("%s", kNoMemory);
+    if (header.IsTruecolour())
+        return ReadTruecolour(file, header, fileLength, frame, fileName, picture);
+    return header.compression == kUncompressed
+               ? ReadUncompressed(file, header, fileLength, frame, picture.pixels)
+               : ReadRunLength(file, header, fileLength, frame, picture.pixels);
+}
+
+// Reads a BMP file from its start into `picture`.
+static bool LoadBmp(FILE *file, const char *fileName, PictureOut &picture)
+{
+    BmpHeader header;
+    if (!SeekTo(file, 0) || !ReadFileHeader(file, header) || !ReadInfoHeader(file, header))
         return false;
-    }
+    // A negative height marks rows stored top first; the picture is as high
+    // either way. (The most negative height has no positive counterpart and
+    // is refused with the pixel data.)
+    picture.width = header.width;
+    picture.height =
+        header.height < 0 && header.height != INT32_MIN ? -header.height : header.height;
+    std::printf(" Bitmap image is %dx%d\n", picture.width, picture.height);
+
+    // A truecolour picture has no colour table to read: its palette is the
+    // Spectrum's.
+    if (!header.IsTruecolour() && !ReadPalette(file, header, picture.palette))
+        return false;
+    return ReadPixels(file, header, fileName, picture);
 }
 
 bool cColour::IsMaskColour() const
@@ -422,22 +565,20 @@ bool cBitmap::Load(const char *fileName)
         return false;
     }
 
-    BmpHeader header;
-    if (!ReadFileHeader(file.get(), header) || !ReadInfoHeader(file.get(), header))
+    uint8_t signature[8];
+    const size_t signatureBytes = std::fread(signature, 1, sizeof signature, file.get());
+    PictureOut picture{width, height, palette, pixels};
+    bool read = false;
+    try {
+        read = IsPngSignature(signature, signatureBytes) ? LoadPng(file.get(), fileName, picture)
+                                                         : LoadBmp(file.get(), fileName, picture);
+    } catch (const std::bad_alloc &) {
+        std::printf("%s", kNoMemory);
+    }
+    if (!read) {
+        Free();
         return false;
-    // A negative height marks rows stored top first; the picture is as high
-    // either way. (The most negative height has no positive counterpart and
-    // is refused with the pixel data.)
-    width = header.width;
-    height = header.height < 0 && header.height != INT32_MIN ? -header.height : header.height;
-    std::printf(" Bitmap image is %dx%d\n", width, height);
-
-    std::vector<uint8_t> rows;
-    if (!ReadPalette(file.get(), header, palette) ||
-        !ReadPixels(file.get(), header, width, height, rows))
-        return false;
-
-    pixels = std::move(rows);
+    }
     loaded = true;
     std::printf("Loaded bitmap ok!\n");
     return true;

@@ -1,6 +1,7 @@
 // Line animation: a numbered series of equal-sized frames (base001.bmp,
 // base002.bmp, ...), each stored as ink bytes row by row, one frame after the
-// other. The series ends at the first frame file that cannot be opened.
+// other. A frame number without a .bmp file may be a .png file instead
+// (base002.png); the series ends at the first number that has neither.
 #include "common/file.h"
 #include "process/pixelrules.h"
 #include "process/process.h"
@@ -22,13 +23,29 @@ struct FrameSeries {
     int height = 0;
 };
 
-// Forms the name of a frame, "<base><number of at least three digits>.bmp".
+// Forms the name of a frame, "<base><number of at least three digits>.<extension>".
 // False when it would not fit in the buffer.
-static bool FormFrameName(char (&fullFilename)[256], const char *baseName, int frame)
+static bool FormFrameName(char (&fullFilename)[256], const char *baseName, int frame,
+                          const char *extension)
 {
-    const int length =
-        std::snprintf(fullFilename, sizeof fullFilename, "%s%03d.bmp", baseName, frame);
+    const int length = std::snprintf(fullFilename, sizeof fullFilename, "%s%03d.%s", baseName,
+                                     frame, extension);
     return length >= 0 && static_cast<size_t>(length) < sizeof fullFilename;
+}
+
+// Forms the name of the file of a frame: the .bmp file, or the .png file
+// when only that one opens. With neither, the .bmp name, so that the series
+// ends on the loader's lines for it.
+static bool FindFrameFile(char (&fullFilename)[256], const char *baseName, int frame)
+{
+    if (!FormFrameName(fullFilename, baseName, frame, "bmp"))
+        return false;
+    if (OpenForReading(fullFilename))
+        return true;
+    char pngName[256];
+    if (FormFrameName(pngName, baseName, frame, "png") && OpenForReading(pngName))
+        std::snprintf(fullFilename, sizeof fullFilename, "%s", pngName);
+    return true;
 }
 
 // Checks a loaded frame's size: the first frame sets it, every later one must
@@ -58,7 +75,7 @@ static SeriesEnd ConvertFrames(const char *baseName, cBinWriter *writer, FrameSe
 {
     for (;;) {
         char fullFilename[256];
-        if (!FormFrameName(fullFilename, baseName, series.count + 1)) {
+        if (!FindFrameFile(fullFilename, baseName, series.count + 1)) {
             if (series.count == 0) {
                 std::printf("process_lineanim base name too long\n");
                 return SeriesEnd::Aborted;

@@ -3,7 +3,7 @@
 # where missing, and any further packages named as arguments.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libbenchmark-dev libz80ex-dev pasmo z80asm "$@")
+packages=(cmake g++ make libpng-dev libgtest-dev libbenchmark-dev libz80ex-dev pasmo z80asm "$@")
 
 missing=()
 for package in "${packages[@]}"; do

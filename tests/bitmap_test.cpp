@@ -137,8 +137,8 @@ TEST_F(BitmapTest, RefusesBadHeadersBeforeTheSizeLine)
     // Pixels that are not palette indices, and compressions other than the
     // run-length scheme made for the pixel size.
     const std::pair<uint16_t, uint32_t> types[] = {
-        {0, 0}, {3, 0}, {16, 0}, {24, 0}, {32, 0}, {64, 0}, {8, 2},
-        {8, 3}, {8, 4}, {4, 1},  {4, 3},  {1, 1},  {1, 3},  {2, 2},
+        {0, 0}, {3, 0},  {16, 0}, {24, 1}, {24, 3}, {32, 1}, {32, 2}, {64, 0},
+        {8, 2}, {8, 3},  {8, 4},  {4, 1},  {4, 3},  {1, 1},  {1, 3},  {2, 2},
     };
     for (const auto &[bits, compression] : types) {
         bmp = Image(10, 8, 2);

@@ -182,13 +182,16 @@ std::string FixtureName(const testing::TestParamInfo<Fixture> &param)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ToolFile, testing::ValuesIn(kFixtures), FixtureName);
 
-// A 24-bit file, as ImageMagick writes a picture by default, is refused
-// before its size is printed.
-TEST(ToolFileRefused, TrueColourFileGetsTheWrongTypeLine)
+// A 24-bit file, as ImageMagick writes a picture by default, is read when
+// its colours are the Spectrum's; this one has a grey, refused by position.
+TEST(ToolFileRefused, TrueColourFileWithOtherColoursNamesThePixel)
 {
     const std::string path = kToolsDir + "/im-bmp3-24bit-mixed.bmp";
     cBitmap bitmap;
-    ExpectRefused(bitmap, path, " Wrong bitmap type in ( Must be 256 colours non-compressed )\n");
+    ExpectRefused(bitmap, path,
+                  " Bitmap image is 21x6\n Pixel 8,0 of '" + path +
+                      "' is #808080, not a Spectrum colour: the picture must use the Spectrum's "
+                      "colours or a palette\n");
 }
 
 } // namespace

@@ -189,17 +189,13 @@ TEST(BmpSuite, RefusedFilesEndWithOneLine)
         // Not palettised, or compressed in a way the loader does not decode.
         {"g/rgb16.bmp", wrongType},
         {"g/rgb16-565.bmp", wrongType},
-        {"g/rgb24.bmp", wrongType},
-        {"g/rgb32.bmp", wrongType},
         {"q/rgba64.bmp", wrongType},
         {"q/rgb24jpeg.bmp", wrongType},
         {"q/rgb24png.bmp", wrongType},
         {"q/rgb24rle24.bmp", wrongType},
-        {"q/rgba32abf.bmp", wrongType},
         {"q/pal1huffmsb.bmp", wrongType},
         {"b/badbitcount.bmp", wrongType},
         {"b/badplanes.bmp", wrongType},
-        {"b/reallybig.bmp", wrongType},
         {"b/rgb16-880.bmp", wrongType},
         // Run-length data that sets pixels outside the picture.
         {"b/badrle.bmp", unreadable},
@@ -210,6 +206,8 @@ TEST(BmpSuite, RefusedFilesEndWithOneLine)
         {"b/badrle4ter.bmp", unreadable},
         // Pixel data cut short.
         {"b/shortfile.bmp", unreadable},
+        // A 24-bit header that claims 3000000x2000000 pixels in a small file.
+        {"b/reallybig.bmp", " Bitmap image is 3000000x2000000\nError reading image data from file\n"},
         {"b/badwidth.bmp",
          " Bitmap image is -127x64\nSomething wrong with the stride for this image\n"},
     };
@@ -218,6 +216,21 @@ TEST(BmpSuite, RefusedFilesEndWithOneLine)
         const std::string path = SuiteFile(c.file);
         cBitmap bitmap;
         ExpectRefused(bitmap, path, c.lines);
+    }
+}
+
+// Truecolour files are read when their colours are the Spectrum's; the
+// suite's are gradients, refused at their first pixel that is not.
+TEST(BmpSuite, TruecolourGradientsAreRefusedAtTheirFirstOtherColour)
+{
+    for (const char *file : {"g/rgb24.bmp", "g/rgb32.bmp", "q/rgba32abf.bmp"}) {
+        SCOPED_TRACE(file);
+        const std::string path = SuiteFile(file);
+        cBitmap bitmap;
+        ExpectRefused(bitmap, path,
+                      " Bitmap image is 127x64\n Pixel 1,0 of '" + path +
+                          "' is #FF0808, not a Spectrum colour: the picture must use the "
+                          "Spectrum's colours or a palette\n");
     }
 }
 
