@@ -1,5 +1,5 @@
 ; Cave Runner's title: the title screen that pixcrunch converted from
-; gfx/title.bmp, with the player, a masked sprite, drawn over it.
+; gfx/title.png, with the player, a masked sprite, drawn over it.
 ;
 ; scripts/example.sh builds it: examples/convert.sh converts assets.txt into
 ; assets.bin and assets.inc and assembles this file with them into cave.tap,
