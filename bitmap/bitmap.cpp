@@ -144,7 +144,8 @@ static bool IsSupportedType(const BmpHeader &header)
         return (header.compression == kUncompressed || header.compression == kBitFields ||
                 header.compression == kAlphaBitFields) &&
                IsByteMask(header.redMask) && IsByteMask(header.greenMask) &&
-               IsByteMask(header.blueMask) && (header.alphaMask == 0 || IsByteMask(header.alphaMask));
+               IsByteMask(header.blueMask) &&
+               (header.alphaMask == 0 || IsByteMask(header.alphaMask));
     default:
         return false;
     }
@@ -294,8 +295,8 @@ struct Frame {
 
 // Reads the uncompressed rows at the file's current position into `data`;
 // file row n starts at byte n * stride.
-static bool ReadRowData(FILE *file, const BmpHeader &header, int64_t fileLength,
-                        const Frame &frame, std::vector<uint8_t> &data, size_t &stride)
+static bool ReadRowData(FILE *file, const BmpHeader &header, int64_t fileLength, const Frame &frame,
+                        std::vector<uint8_t> &data, size_t &stride)
 {
     const RowLayout layout = UncompressedRows(header, static_cast<int64_t>(frame.width),
                                               static_cast<int64_t>(frame.height));
@@ -451,7 +452,8 @@ static bool ReadTruecolour(FILE *file, const BmpHeader &header, int64_t fileLeng
     const size_t pixelBytes = header.bitsPerPixel / 8u;
     const auto value = [&](size_t x, size_t y) {
         const uint8_t *at = &data[frame.Row(y) * stride + x * pixelBytes];
-        return pixelBytes == 4 ? ReadU32(at) : ReadU32(at) & 0xFFFFFF;
+        return pixelBytes == 4 ? ReadU32(at)
+                               : static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16);
     };
     // Many writers leave the fourth byte 0: a picture whose alpha is 0
     // everywhere is opaque.

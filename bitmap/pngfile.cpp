@@ -189,7 +189,8 @@ static bool Decode(png_structp png, png_infop info, MemorySource *source, png_by
     if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
         png_colorp colours = nullptr;
         if (png_get_PLTE(png, info, &colours, &palette->count) != 0)
-            std::memcpy(palette->colours, colours, sizeof(png_color) * static_cast<size_t>(palette->count));
+            std::memcpy(palette->colours, colours,
+                        sizeof(png_color) * static_cast<size_t>(palette->count));
         png_bytep alpha = nullptr;
         if (png_get_tRNS(png, info, &alpha, &palette->alphaCount, nullptr) != 0 && alpha)
             std::memcpy(palette->alpha, alpha, static_cast<size_t>(palette->alphaCount));

@@ -1,17 +1,36 @@
-// The BMP loader on any bytes: a file loads or is refused with one line, and
-// a loaded picture has a sane size whose every pixel and row can be read.
+// The picture loader on any bytes, BMP or PNG: a file loads or is refused
+// with one line, and a loaded picture has a sane size whose every pixel and
+// row can be read. The file is always named picture.bmp: the loader goes by
+// the contents.
 #include "fuzz_support.h"
 
 #include "bitmap/bitmap.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The loader's lines that end a refused load: each refusal prints exactly
-// one of them, as its last line.
+// one of them, as its last line. Those that carry numbers are matched by
+// their start and end.
+struct Refusal {
+    const char *start;
+    const char *end;
+};
+
+const Refusal kNumberedRefusals[] = {
+    {" PNG file 'picture.bmp' is too small to hold a ", " picture\n"},
+    {" Pixel ", ": the picture must use the Spectrum's colours or a palette\n"},
+};
+
 const char *const kRefusals[] = {
+    " PNG file 'picture.bmp' is cut short\n",
+    " PNG file 'picture.bmp' has a bad checksum\n",
+    " PNG file 'picture.bmp' is damaged\n",
+    " PNG file 'picture.bmp' is greyscale: the picture must use a palette\n",
     " Couldn't open/read BMP file\n",
     " Invalid bitmap header\n",
     " Wrong bitmap type in ( Must be 256 colours non-compressed )\n",
@@ -22,15 +41,33 @@ const char *const kRefusals[] = {
     "Error reading image data from file\n",
 };
 
+bool StartsWith(const std::string &text, const char *start)
+{
+    return text.compare(0, std::strlen(start), start) == 0;
+}
+
+// The console is the "Loading" line, at most the size line, and one refusal.
 bool EndsWithOneRefusal(const std::string &console)
 {
-    int found = 0;
-    for (const char *refusal : kRefusals)
-        found += console.find(refusal) != std::string::npos;
-    if (found != 1)
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < console.size();) {
+        const size_t end = console.find('\n', at);
+        if (end == std::string::npos)
+            return false;
+        lines.push_back(console.substr(at, end + 1 - at));
+        at = end + 1;
+    }
+    if (lines.size() < 2 || lines.size() > 3 || !StartsWith(lines[0], "Loading bitmap image '"))
         return false;
+    if (lines.size() == 3 && !StartsWith(lines[1], " Bitmap image is "))
+        return false;
+    const std::string &last = lines.back();
     for (const char *refusal : kRefusals)
-        if (fuzz::EndsWith(console, refusal))
+        if (last == refusal)
+            return true;
+    for (const Refusal &refusal : kNumberedRefusals)
+        if (StartsWith(last, refusal.start) && fuzz::EndsWith(last, refusal.end) &&
+            last.find('\n') == last.size() - 1)
             return true;
     return false;
 }

@@ -28,8 +28,8 @@ struct FrameSeries {
 static bool FormFrameName(char (&fullFilename)[256], const char *baseName, int frame,
                           const char *extension)
 {
-    const int length = std::snprintf(fullFilename, sizeof fullFilename, "%s%03d.%s", baseName,
-                                     frame, extension);
+    const int length =
+        std::snprintf(fullFilename, sizeof fullFilename, "%s%03d.%s", baseName, frame, extension);
     return length >= 0 && static_cast<size_t>(length) < sizeof fullFilename;
 }
 

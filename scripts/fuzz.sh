@@ -31,7 +31,8 @@ seeds() {
     case "$1" in
     tokeniser) echo "$root/fuzz/corpus/tokeniser" ;;
     bitmap) echo "$root/tests/fixtures/bmpsuite/g $root/tests/fixtures/bmpsuite/q" \
-                 "$root/tests/fixtures/bmpsuite/b $root/tests/fixtures/bmp/tools" ;;
+                 "$root/tests/fixtures/bmpsuite/b $root/tests/fixtures/bmp/tools" \
+                 "$root/tests/fixtures/png" ;;
     writer) echo "$root/fuzz/corpus/writer" ;;
     pixcrunch) echo "$root/fuzz/corpus/pixcrunch" ;;
     pagewrap) echo "$root/fuzz/corpus/pagewrap" ;;

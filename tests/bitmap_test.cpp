@@ -137,8 +137,8 @@ TEST_F(BitmapTest, RefusesBadHeadersBeforeTheSizeLine)
     // Pixels that are not palette indices, and compressions other than the
     // run-length scheme made for the pixel size.
     const std::pair<uint16_t, uint32_t> types[] = {
-        {0, 0}, {3, 0},  {16, 0}, {24, 1}, {24, 3}, {32, 1}, {32, 2}, {64, 0},
-        {8, 2}, {8, 3},  {8, 4},  {4, 1},  {4, 3},  {1, 1},  {1, 3},  {2, 2},
+        {0, 0}, {3, 0}, {16, 0}, {24, 1}, {24, 3}, {32, 1}, {32, 2}, {64, 0},
+        {8, 2}, {8, 3}, {8, 4},  {4, 1},  {4, 3},  {1, 1},  {1, 3},  {2, 2},
     };
     for (const auto &[bits, compression] : types) {
         bmp = Image(10, 8, 2);
@@ -641,6 +641,155 @@ TEST(ColourTest, MaskColourIsPureMagentaAtAnyIndex)
         colour.red = c.red;
         EXPECT_EQ(colour.IsMaskColour(), c.mask)
             << int(c.index) << ": " << int(c.blue) << "," << int(c.green) << "," << int(c.red);
+    }
+}
+
+// A 4x2 truecolour picture in the Spectrum's colours at dim level D7h, and
+// the colour number of each pixel, top row first.
+constexpr int kTruecolourNumbers[2][4] = {{0, 1, 10, 7}, {15, 4, 11, 0}};
+
+// The blue, green and red of a colour number at dim level `dim`.
+std::array<uint8_t, 3> SpectrumBgr(int number, uint8_t dim)
+{
+    const uint8_t level = (number & 8) != 0 ? 0xFF : dim;
+    return {static_cast<uint8_t>((number & 1) != 0 ? level : 0),
+            static_cast<uint8_t>((number & 4) != 0 ? level : 0),
+            static_cast<uint8_t>((number & 2) != 0 ? level : 0)};
+}
+
+// The picture's pixel data at 24 or 32 bits, bottom row first unless
+// topDown; `pixel(bgr, x, y)` writes one pixel's bytes. Rows are padded to 4
+// bytes, but for the last one.
+template <typename Pixel>
+std::vector<uint8_t> TruecolourRows(bool topDown, size_t pixelBytes, Pixel pixel)
+{
+    std::vector<uint8_t> data;
+    for (int fileRow = 0; fileRow < 2; ++fileRow) {
+        const int y = topDown ? fileRow : 1 - fileRow;
+        for (int x = 0; x < 4; ++x)
+            pixel(data, SpectrumBgr(kTruecolourNumbers[y][x], 0xD7), x, y);
+        if (fileRow == 0)
+            data.resize((4 * pixelBytes + 3) / 4 * 4, 0);
+    }
+    return data;
+}
+
+BmpBuilder TruecolourImage(uint16_t bits, uint32_t compression)
+{
+    BmpBuilder bmp;
+    bmp.width = 4;
+    bmp.height = 2;
+    bmp.bitsPerPixel = bits;
+    bmp.compression = compression;
+    bmp.paletteEntries = 0;
+    return bmp;
+}
+
+TEST_F(BitmapTest, TruecolourPixelsInSpectrumColoursReadAsColourNumbers)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    const auto bgr = [](std::vector<uint8_t> &data, const std::array<uint8_t, 3> &c, int, int) {
+        data.insert(data.end(), c.begin(), c.end());
+    };
+    // The fourth byte is 0 in every pixel: no alpha, the picture is opaque.
+    const auto bgrZero = [](std::vector<uint8_t> &data, const std::array<uint8_t, 3> &c, int, int) {
+        data.insert(data.end(), {c[0], c[1], c[2], 0});
+    };
+    // Alpha FFh, but 0 where the picture is see-through (colour 11).
+    const auto bgra = [](std::vector<uint8_t> &data, const std::array<uint8_t, 3> &c, int x,
+                         int y) {
+        const bool clear = kTruecolourNumbers[y][x] == 11;
+        data.insert(data.end(),
+                    {clear ? uint8_t{0x12} : c[0], c[1], c[2], clear ? uint8_t{0} : uint8_t{0xFF}});
+    };
+    BmpBuilder bmp = TruecolourImage(24, 0);
+    bmp.pixelData = TruecolourRows(false, 3, bgr);
+    cases.push_back({"24 bits, last row without its padding", bmp.Bytes()});
+    bmp.height = -2;
+    bmp.pixelData = TruecolourRows(true, 3, bgr);
+    cases.push_back({"24 bits, top-down", bmp.Bytes()});
+    bmp = TruecolourImage(32, 0);
+    bmp.pixelData = TruecolourRows(false, 4, bgrZero);
+    cases.push_back({"32 bits, no alpha", bmp.Bytes()});
+    bmp.pixelData = TruecolourRows(false, 4, bgra);
+    cases.push_back({"32 bits, alpha", bmp.Bytes()});
+    // Bit fields after the 40-byte header, red in the high byte and alpha in
+    // the low one.
+    bmp = TruecolourImage(32, 3);
+    bmp.paletteEntries = 3;
+    const uint32_t masks[] = {0xFF000000, 0x00FF0000, 0x0000FF00};
+    for (size_t i = 0; i < 12; ++i)
+        bmp.palette[i] = static_cast<uint8_t>(masks[i / 4] >> (8 * (i % 4)));
+    bmp.pixelData = TruecolourRows(
+        false, 4, [](std::vector<uint8_t> &data, const std::array<uint8_t, 3> &c, int, int) {
+            data.insert(data.end(), {0, c[0], c[1], c[2]});
+        });
+    cases.push_back({"32 bits, masks after the header", bmp.Bytes()});
+    // The fifth header version holds the masks, alpha among them.
+    bmp = TruecolourImage(32, 3);
+    bmp.infoSize = 124;
+    bmp.pixelData = TruecolourRows(false, 4, bgra);
+    std::vector<uint8_t> v5 = bmp.Bytes();
+    const uint32_t v5Masks[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    for (size_t i = 0; i < 16; ++i)
+        v5[54 + i] = static_cast<uint8_t>(v5Masks[i / 4] >> (8 * (i % 4)));
+    cases.push_back({"32 bits, masks in a 124-byte header", v5});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cBitmap bitmap;
+        LoadOk(bitmap, Write(c.bytes), 4, 2);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                const int number = kTruecolourNumbers[y][x];
+                const cColour colour = bitmap.GetPixel(x, y);
+                EXPECT_EQ(colour.index, number) << x << "," << y;
+                // See-through pixels are the mask colour; the see-through
+                // pixel of an opaque picture is bright magenta all the same.
+                const std::array<uint8_t, 3> expected = SpectrumBgr(number, 0xD7);
+                EXPECT_EQ(colour.blue, expected[0]) << x << "," << y;
+                EXPECT_EQ(colour.green, expected[1]) << x << "," << y;
+                EXPECT_EQ(colour.red, expected[2]) << x << "," << y;
+                EXPECT_EQ(colour.IsMaskColour(), number == 11) << x << "," << y;
+            }
+        }
+    }
+}
+
+// The first pixel that is not a Spectrum colour of the picture is named.
+TEST_F(BitmapTest, TruecolourPixelsInOtherColoursAreRefused)
+{
+    const std::string tail = ": the picture must use the Spectrum's colours or a palette\n";
+    struct Case {
+        const char *name;
+        std::array<uint8_t, 3> rgb; // the colour of pixel 2,0; the rest are as above
+        std::string line;           // the refusal after the path
+    };
+    const Case cases[] = {
+        {"mixed levels in one pixel", {0xFF, 0x00, 0xD7}, "' is #FF00D7, not a Spectrum colour"},
+        {"a level no palette uses", {0xC8, 0x00, 0x00}, "' is #C80000, not a Spectrum colour"},
+        {"a second dim level",
+         {0xC0, 0x00, 0x00},
+         "' is #C00000, not a Spectrum colour at the picture's dim level D7h"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpBuilder bmp = TruecolourImage(24, 0);
+        bmp.pixelData = TruecolourRows(
+            false, 3,
+            [&c](std::vector<uint8_t> &data, const std::array<uint8_t, 3> &bgr, int x, int y) {
+                if (x == 2 && y == 0)
+                    data.insert(data.end(), {c.rgb[2], c.rgb[1], c.rgb[0]});
+                else
+                    data.insert(data.end(), bgr.begin(), bgr.end());
+            });
+        const std::string path = Write(bmp);
+        cBitmap bitmap;
+        ExpectRefused(bitmap, path, SizeLine(4, 2) + " Pixel 2,0 of '" + path + c.line + tail);
     }
 }
 

@@ -207,7 +207,8 @@ TEST(BmpSuite, RefusedFilesEndWithOneLine)
         // Pixel data cut short.
         {"b/shortfile.bmp", unreadable},
         // A 24-bit header that claims 3000000x2000000 pixels in a small file.
-        {"b/reallybig.bmp", " Bitmap image is 3000000x2000000\nError reading image data from file\n"},
+        {"b/reallybig.bmp",
+         " Bitmap image is 3000000x2000000\nError reading image data from file\n"},
         {"b/badwidth.bmp",
          " Bitmap image is -127x64\nSomething wrong with the stride for this image\n"},
     };
