@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes PNG versions of some of the example project's pictures from their
-text descriptions (NAME.pic in this folder, the format of tests/picture.h), so
-that the example shows both kinds of PNG file that pixcrunch reads:
+text descriptions (NAME.pic in this folder, the format of tests/picture.h,
+read by tests/picfile.py), so that the example shows both kinds of PNG file
+that pixcrunch reads:
 
   player.png  indexed, 4 bits a pixel, palette entries 0-15 the Spectrum's
               colours; the see-through background is a fully transparent
@@ -20,6 +21,10 @@ import sys
 
 from PIL import Image
 
+sys.dont_write_bytecode = True  # leave no __pycache__ in tests/
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from picfile import PictureError, read_picture  # noqa: E402
+
 # The pictures to write, and how.
 PICTURES = [
     ("player", "indexed"),
@@ -30,89 +35,12 @@ MASK_COLOUR = (255, 0, 255)  # red, green, blue: see-through in a BMP file
 SPECTRUM_LEVELS = (0, 205, 255)  # the levels of "palette spectrum"
 
 
-class PictureError(Exception):
-    pass
-
-
-def read_picture(path):
-    """Reads a picture description into (width, height, rows of indices,
-    palette of 256 (red, green, blue) entries), as tests/picture.h does."""
-    keys = {c: i for i, c in enumerate("0123456789abcdef")}
-    palette = [(0, 0, 0)] * 256
-    width = height = None
-    rows = []
-    art = None  # [x, y] of the next art row, while inside art ... end
-
-    def put(x, y, index):
-        if not (0 <= x < width and 0 <= y < height and 0 <= index <= 255):
-            raise PictureError(f"{path}: pixel {x},{y} index {index} outside the picture")
-        rows[y][x] = index
-
-    with open(path, encoding="ascii") as text:
-        lines = text.read().split("\n")
-    if lines and lines[-1] == "":
-        lines.pop()
-    for number, line in enumerate(lines, 1):
-        where = f"{path}:{number}"
-        if art is not None:
-            if line == "end":
-                art = None
-                continue
-            for i, c in enumerate(line):
-                if c not in keys:
-                    raise PictureError(f"{where}: no key for '{c}'")
-                put(art[0] + i, art[1], keys[c])
-            art[1] += 1
-            continue
-        words = line.split("#", 1)[0].split()
-        if not words:
-            continue
-        command, args = words[0], words[1:]
-        if command != "size" and width is None:
-            raise PictureError(f"{where}: 'size' must come first")
-        if command == "key":
-            keys[args[0]] = int(args[1])
-        elif command == "palette" and args == ["spectrum"]:
-            for i in range(16):
-                level = 205 if i < 8 else 255
-                palette[i] = tuple(level if i & bit else 0 for bit in (2, 4, 1))
-        elif command == "palette" and args == ["grey"]:
-            palette = [(i, i, i) for i in range(256)]
-        else:
-            n = [int(a) for a in args]
-            if command == "size" and len(n) == 2:
-                width, height = n
-                rows = [[0] * width for _ in range(height)]
-            elif command == "colour" and len(n) == 4:
-                index, blue, green, red = n
-                palette[index] = (red, green, blue)
-            elif command == "fill" and len(n) == 1:
-                for y in range(height):
-                    for x in range(width):
-                        put(x, y, n[0])
-            elif command == "rect" and len(n) == 5:
-                x0, y0, w, h, index = n
-                for y in range(y0, y0 + h):
-                    for x in range(x0, x0 + w):
-                        put(x, y, index)
-            elif command == "indices" and len(n) >= 3:
-                for i, index in enumerate(n[2:]):
-                    put(n[0] + i, n[1], index)
-            elif command == "art" and len(n) == 2:
-                art = n
-            else:
-                raise PictureError(f"{where}: unknown or malformed command '{command}'")
-    if width is None or art is not None:
-        raise PictureError(f"{path}: no 'size' line, or 'art' without 'end'")
-    return width, height, rows, palette
-
-
 def write_indexed(picture, out):
     """An indexed PNG of 4 bits a pixel holding the picture's indices and
     palette entries 0-15. Entries of the mask colour become fully transparent
     (tRNS alpha 0); their colour in the palette is black, so that it is the
     transparency alone that makes them see-through."""
-    width, height, rows, palette = picture
+    width, height, rows, palette = picture.width, picture.height, picture.rows, picture.palette
     if any(index > 15 for row in rows for index in row):
         raise PictureError(f"{out}: an index past 15 does not fit in 4 bits")
     entries = palette[:16]
@@ -131,7 +59,7 @@ def write_indexed(picture, out):
 def write_truecolour(picture, out):
     """A truecolour PNG (8-bit RGB): each pixel its palette entry's colour,
     which must be a Spectrum colour."""
-    width, height, rows, palette = picture
+    width, height, rows, palette = picture.width, picture.height, picture.rows, picture.palette
     pixels = []
     for y, row in enumerate(rows):
         for x, index in enumerate(row):
