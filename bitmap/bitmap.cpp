@@ -269,8 +269,10 @@ static RowLayout UncompressedRows(const BmpHeader &header, int64_t width, int64_
     const int64_t rowBits = width * header.bitsPerPixel;
     layout.rowBytes = (rowBits + 7) / 8;
     layout.stride = (rowBits + 31) / 32 * 4;
+    // (A whole-row test by division: rows of 32-bit pixels times the height
+    // can pass the range of the product.)
     const int64_t imageSize = header.imageSize;
-    if (imageSize >= layout.rowBytes * height && imageSize % height == 0)
+    if (imageSize / height >= layout.rowBytes && imageSize % height == 0)
         layout.stride = imageSize / height;
     return layout;
 }
@@ -300,13 +302,16 @@ static bool ReadRowData(FILE *file, const BmpHeader &header, int64_t fileLength,
 {
     const RowLayout layout = UncompressedRows(header, static_cast<int64_t>(frame.width),
                                               static_cast<int64_t>(frame.height));
-    // The last row's padding may be missing.
-    const int64_t dataLength =
-        layout.stride * static_cast<int64_t>(frame.height - 1) + layout.rowBytes;
-    if (dataLength > fileLength - header.pixelOffset) {
+    // The last row's padding may be missing. The rows must fit in what the
+    // file holds after the offset, tested without forming a product that a
+    // huge claimed size could overflow.
+    const int64_t available = fileLength - header.pixelOffset;
+    const int64_t rowsBefore = static_cast<int64_t>(frame.height - 1);
+    if (layout.rowBytes > available || rowsBefore > (available - layout.rowBytes) / layout.stride) {
         std::printf("%s", kPixelsUnreadable);
         return false;
     }
+    const int64_t dataLength = layout.stride * rowsBefore + layout.rowBytes;
     data.resize(static_cast<size_t>(dataLength));
     if (!ReadBytes(file, data.data(), data.size())) {
         std::printf("%s", kPixelsUnreadable);

@@ -212,6 +212,18 @@ TEST_F(BitmapTest, RefusesBadPaletteAndPixelData)
             bmp.bitsPerPixel = 1;
         },
         0, unreadable);
+    // 32-bit rows of that width times that height pass 64 bits.
+    for (const uint32_t imageSize : {0u, 0xFFFFFFFFu}) {
+        add(
+            "32-bit 2147483647x2147483647, image size " + std::to_string(imageSize),
+            [imageSize](BmpBuilder &bmp) {
+                bmp.width = bmp.height = 2147483647;
+                bmp.bitsPerPixel = 32;
+                bmp.paletteEntries = 0;
+                bmp.imageSize = static_cast<int32_t>(imageSize);
+            },
+            0, unreadable);
+    }
     add("pixel data cut in the last row", same, 3, unreadable);
     add("pixel data cut in the first row", same, 90, unreadable);
     add("no pixel data", same, 96, unreadable);
