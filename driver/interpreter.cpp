@@ -2,6 +2,7 @@
 
 #include "process/process.h"
 #include "tokeniser/tokeniser.h"
+#include "writer/bestwriter.h"
 #include "writer/compressedwriter.h"
 
 #include <cstdint>
@@ -62,6 +63,8 @@ const CompressionKeyword kCompressions[] = {
     {"compressnone", MakeWriter<cBinWriter>},
     {"compressbyte", MakeWriter<cBinWriter_CompressedByte>},
     {"compressword", MakeWriter<cBinWriter_CompressedWord>},
+    {"compresszx0", MakeWriter<cBinWriter_CompressedZx0>},
+    {"compressbest", MakeWriter<cBinWriter_Best>},
 };
 
 struct DataTypeKeyword {

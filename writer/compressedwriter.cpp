@@ -1,5 +1,7 @@
 #include "writer/compressedwriter.h"
 
+#include "writer/zx0.h"
+
 #include <cstring>
 
 namespace {
@@ -127,10 +129,15 @@ bool cBinWriter_Compressed::Prepare()
 {
     if (RefuseIfPrepared(compressedPrepared))
         return false;
-    compressedData = EncodeRunLength(data.data(), dataSize / unitBytes, unitBytes);
+    compressedData = Compress();
     compressedSize = static_cast<int>(compressedData.size());
     compressedPrepared = true;
     return true;
+}
+
+std::vector<unsigned char> cBinWriter_Compressed::Compress()
+{
+    return EncodeRunLength(data.data(), dataSize / unitBytes, unitBytes);
 }
 
 bool cBinWriter_Compressed::Write(const char *tagName, FILE *binaryFile, FILE *includeFile)
@@ -177,4 +184,29 @@ bool cBinWriter_CompressedWord::Prepare()
         return false;
     }
     return cBinWriter_Compressed::Prepare();
+}
+
+cBinWriter_CompressedZx0::cBinWriter_CompressedZx0() : cBinWriter_Compressed(1, 3, "zx0") {}
+
+bool cBinWriter_CompressedZx0::Prepare()
+{
+    // The shortest stream stands for one byte: an empty block has none.
+    if (!compressedPrepared && dataSize == 0) {
+        std::printf("ZX0 compression needs at least one byte, block is empty\n");
+        return false;
+    }
+    return cBinWriter_Compressed::Prepare();
+}
+
+std::vector<unsigned char> cBinWriter_CompressedZx0::Compress()
+{
+    return zx0::Encode(data.data(), dataSize, &delta);
+}
+
+bool cBinWriter_CompressedZx0::Write(const char *tagName, FILE *binaryFile, FILE *includeFile)
+{
+    if (!cBinWriter_Compressed::Write(tagName, binaryFile, includeFile))
+        return false;
+    std::fprintf(includeFile, "%s_delta equ %d\n", tagName, delta);
+    return true;
 }

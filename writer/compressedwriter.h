@@ -1,9 +1,10 @@
-// The run-length compressed writers. Both run the same greedy scan over their
-// units (a byte, or a 16-bit word stored low byte first) and write a stream of
-// records, each opened by a control byte:
+// The compressing writers. The two run-length writers run the same greedy
+// scan over their units (a byte, or a 16-bit word stored low byte first) and
+// write a stream of records, each opened by a control byte:
 //   0x00          end of the stream
 //   0x01 - 0x7E   literal record: that many units follow
 //   0x83 - 0xFE   run record: one unit follows, repeated (c - 0x80) times
+// The ZX0 writer writes one ZX0 stream (see zx0.h).
 #pragma once
 
 #include "writer/binwriter.h"
@@ -14,7 +15,8 @@
 // end byte included.
 std::vector<unsigned char> EncodeRunLength(const unsigned char *data, int unitCount, int unitBytes);
 
-// What the two compressing writers share; they differ only in the unit.
+// What the compressing writers share: they differ in how they compress and
+// in the name their notes give the compression.
 class cBinWriter_Compressed : public cBinWriter {
   public:
     void Init() override;
@@ -26,8 +28,12 @@ class cBinWriter_Compressed : public cBinWriter {
 
   protected:
     // unitBytes: 1 or 2; compressionType: the block header's type byte;
-    // unitName: "byte" or "word", as the saving note names the compression.
+    // unitName: "byte", "word" or "zx0", as the saving note names the
+    // compression.
     cBinWriter_Compressed(int unitBytes, int compressionType, const char *unitName);
+
+    // The stream of the collected bytes: run-length records of the unit.
+    virtual std::vector<unsigned char> Compress();
 
     bool compressedPrepared = false;
     int compressedSize = 0;
@@ -51,4 +57,20 @@ class cBinWriter_CompressedWord final : public cBinWriter_Compressed {
   public:
     cBinWriter_CompressedWord();
     bool Prepare() override;
+};
+
+// "compresszx0", block type 3: one ZX0 stream of the block. A stream holds
+// at least one byte, so Prepare refuses an empty block. Its notes add the
+// in-place margin, "<tag>_delta equ N".
+class cBinWriter_CompressedZx0 final : public cBinWriter_Compressed {
+  public:
+    cBinWriter_CompressedZx0();
+    bool Prepare() override;
+    bool Write(const char *tagName, FILE *binaryFile, FILE *includeFile) override;
+
+  protected:
+    std::vector<unsigned char> Compress() override;
+
+  private:
+    int delta = 0;
 };
