@@ -43,6 +43,7 @@ finished:
         include "z80/unpack_block.asm"
         include "z80/unpack_rle1.asm"
         include "z80/unpack_rle2.asm"
+        include "z80/unpack_zx0.asm"
         include "z80/draw_sprite.asm"
 
         end start

@@ -282,6 +282,11 @@ std::vector<Command> Parser::Parse()
 
 std::vector<Command> Parser::TraceBack()
 {
+    // Kept arrivals are a choice among many: should every way that the
+    // block as one literal run led to have been dropped, that run is still
+    // the stream.
+    if (At(size)[0].cost >= static_cast<uint32_t>(LiteralBits(size, true)))
+        return {Command{Kind::Literals, size, 0}};
     std::vector<Command> commands;
     int position = size;
     int index = 0;

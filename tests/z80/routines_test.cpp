@@ -2,8 +2,11 @@
 // emulated Z80 over data that pixcrunch wrote: what they fill must be the
 // converter's own bytes, byte for byte, and nothing else in memory may change.
 // Each run prints its speed in T-states per byte (visible with ctest -V).
+// The ZX0 routine also runs over streams written from hand-made parses at the
+// format's limits, and in place, with its stream at the end of its output.
 #include "picture.h"
 #include "tools.h"
+#include "writer/zx0.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +29,8 @@ constexpr uint16_t kRoutines = 0xF000; // the routines
 constexpr uint16_t kStackTop = 0xFF00;
 constexpr uint16_t kReturnAddress = 0x0100; // where the caller resumes
 
-const char *const kRoutineFiles[] = {"unpack_rle1.asm", "unpack_rle2.asm", "unpack_block.asm",
-                                     "draw_mask.asm", "draw_sprite.asm"};
+const char *const kRoutineFiles[] = {"unpack_rle1.asm",  "unpack_rle2.asm", "unpack_zx0.asm",
+                                     "unpack_block.asm", "draw_mask.asm",   "draw_sprite.asm"};
 
 // Every routine, assembled at kRoutines in one go.
 Assembly AssembleRoutines(Assembler assembler, const fs::path &folder)
@@ -55,17 +58,60 @@ TEST(Routines, AssembleSilentlyAndAlikeWithBothAssemblers)
     EXPECT_EQ(pasmo.symbols, z80asm.symbols);
 }
 
-// The memory of a run: pixcrunch's binary file and the routines loaded, and
-// the return address on the stack.
-struct Machine {
-    Machine(const Assembly &routines, const Bytes &binary) : labels(routines.symbols)
+// Flat memory that can watch a stream being unpacked in place: a write to a
+// byte of the stream that has not been read yet destroys input that the
+// routine still needs, even when the value written happens to be the same.
+class WatchedMemory : public FlatMemory {
+  public:
+    uint8_t Read(uint16_t address) override
     {
-        memory.Load(kRoutines, routines.binary);
-        memory.Load(kData, binary);
-        stackPointer = Push(memory, kStackTop, kReturnAddress);
+        if (Watched(address))
+            read[address - watchFrom] = true;
+        return FlatMemory::Read(address);
+    }
+    void Write(uint16_t address, uint8_t value) override
+    {
+        if (Watched(address) && !read[address - watchFrom] && !overwroteUnread) {
+            overwroteUnread = true;
+            firstOverwritten = address;
+        }
+        FlatMemory::Write(address, value);
     }
 
-    FlatMemory memory;
+    // Watches the `size` bytes from `from` (none before this call).
+    void Watch(size_t from, size_t size)
+    {
+        watchFrom = from;
+        read.assign(size, false);
+    }
+
+    bool overwroteUnread = false;
+    size_t firstOverwritten = 0;
+
+  private:
+    bool Watched(uint16_t address) const
+    {
+        return address >= watchFrom && address - watchFrom < read.size();
+    }
+
+    size_t watchFrom = 0;
+    std::vector<bool> read;
+};
+
+// The memory of a run: the routines loaded, the return address on the stack,
+// and pixcrunch's binary file at its org when given.
+struct Machine {
+    explicit Machine(const Assembly &routines) : labels(routines.symbols)
+    {
+        memory.Load(kRoutines, routines.binary);
+        stackPointer = Push(memory, kStackTop, kReturnAddress);
+    }
+    Machine(const Assembly &routines, const Bytes &binary) : Machine(routines)
+    {
+        memory.Load(kData, binary);
+    }
+
+    WatchedMemory memory;
     std::map<std::string, long> labels; // the routines'
     uint16_t stackPointer = 0;
 };
@@ -78,9 +124,9 @@ Assembly Routines(const fs::path &folder)
     return routines;
 }
 
-// Calls a routine with HL, DE and BC and returns what it left.
-CallResult CallRoutine(Machine &machine, const std::string &routine, long hl, long de,
-                       long bc = 0x5555)
+// Runs a routine with HL, DE and BC until it returns (or runs too long).
+CallResult RunRoutine(Machine &machine, const std::string &routine, long hl, long de,
+                      long bc = 0x5555)
 {
     Registers registers;
     registers.pc = static_cast<uint16_t>(machine.labels.at(routine));
@@ -90,19 +136,33 @@ CallResult CallRoutine(Machine &machine, const std::string &routine, long hl, lo
     registers.bc = static_cast<uint16_t>(bc);
     CallOptions options;
     options.returnAddress = kReturnAddress;
-    const CallResult result = Call(machine.memory, registers, options);
+    return Call(machine.memory, registers, options);
+}
+
+// Calls a routine with HL, DE and BC and returns what it left; it must
+// return with the stack as it found it.
+CallResult CallRoutine(Machine &machine, const std::string &routine, long hl, long de,
+                       long bc = 0x5555)
+{
+    const CallResult result = RunRoutine(machine, routine, hl, de, bc);
     EXPECT_TRUE(result.returned) << routine << " did not return";
+    EXPECT_EQ(result.registers.sp, kStackTop) << routine << " left SP elsewhere";
     return result;
 }
 
+// The stack bytes below kStackTop that an unpacking routine may change: the
+// return address and the 6 bytes unpack_zx0 uses below it.
+constexpr size_t kUnpackStack = 8;
+
 // Checks that memory holds `before` everywhere but in [from, from + size) and
-// in the stack below kStackTop.
-void ExpectUnchangedElsewhere(const Bytes &before, const Bytes &after, size_t from, size_t size)
+// in the `stack` bytes below kStackTop.
+void ExpectUnchangedElsewhere(const Bytes &before, const Bytes &after, size_t from, size_t size,
+                              size_t stack = 64)
 {
     for (size_t i = 0; i < before.size(); ++i) {
         const bool filled = i >= from && i < from + size;
-        const bool stack = i >= kStackTop - 64u && i < kStackTop;
-        if (!filled && !stack && before[i] != after[i]) {
+        const bool inStack = i >= kStackTop - stack && i < kStackTop;
+        if (!filled && !inStack && before[i] != after[i]) {
             ADD_FAILURE() << "the byte at " << i << " changed";
             return;
         }
@@ -172,13 +232,66 @@ const Input kInputs[] = {
     {"empty", "raw", "empty.bin"},
 };
 
+constexpr uint16_t kOutput = 0x0800; // where the ZX0 streams of the edge tests unpack
+
+// Unpacks a ZX0 stream in place: the stream lies at the end of the area that
+// receives `data`, its last byte `delta` bytes after the area's end. It must
+// give the data without writing over a stream byte that it has not read yet.
+// With the stream one byte lower, some write must land on such a byte (or the
+// data come out wrong): delta is then the least margin that works.
+// Returns the T-states of the run with delta.
+long ExpectUnpacksInPlaceWithDelta(const Assembly &routines, const Bytes &data, const Bytes &stream,
+                                   int delta)
+{
+    long tStates = 0;
+    for (const int margin : {delta, delta - 1}) {
+        SCOPED_TRACE("in place, the stream's last byte " + std::to_string(margin) +
+                     " bytes after the data");
+        const size_t end = kOutput + data.size() + static_cast<size_t>(margin);
+        EXPECT_LE(end, kRoutines);
+        if (end > kRoutines)
+            break;
+        const size_t from = end - stream.size();
+        Machine machine(routines);
+        machine.memory.Load(static_cast<uint16_t>(from), stream);
+        machine.memory.Watch(from, stream.size());
+        const Bytes before = machine.memory.ram;
+        if (margin == delta) {
+            const CallResult result =
+                CallRoutine(machine, "unpack_zx0", static_cast<long>(from), kOutput);
+            EXPECT_TRUE(SameBytes(data, machine.memory.ReadBlock(kOutput, data.size())))
+                << "the unpacked bytes differ from the data";
+            EXPECT_FALSE(machine.memory.overwroteUnread)
+                << "the stream byte at " << machine.memory.firstOverwritten
+                << " was overwritten before it was read";
+            ExpectUnchangedElsewhere(before, machine.memory.ram, kOutput, data.size(),
+                                     kUnpackStack);
+            EXPECT_EQ(result.registers.hl, end) << "HL: after the stream";
+            EXPECT_EQ(result.registers.de, kOutput + data.size()) << "DE: after the bytes";
+            tStates = result.tStates;
+        } else {
+            const CallResult result =
+                RunRoutine(machine, "unpack_zx0", static_cast<long>(from), kOutput);
+            const bool worked = result.returned &&
+                                machine.memory.ReadBlock(kOutput, data.size()) == data &&
+                                !machine.memory.overwroteUnread;
+            EXPECT_FALSE(worked) << "unpacks in place with one byte less than delta: delta is "
+                                    "more than the stream needs";
+        }
+    }
+    return tStates;
+}
+
 struct Unpacker {
     const char *routine;
-    int compression; // 0 none, 1 byte, 2 word
+    int compression; // an index into kCompressions: 0-3 the block header's type
     bool header;     // called with the block's header rather than its payload
 };
 
-const char *const kCompressions[] = {"compressnone", "compressbyte", "compressword"};
+const char *const kCompressions[] = {"compressnone", "compressbyte", "compressword", "compresszx0",
+                                     "compressbest"};
+constexpr int kZx0 = 3;
+constexpr int kBest = 4;
 
 void PrintTo(const Unpacker &unpacker, std::ostream *out)
 {
@@ -187,6 +300,7 @@ void PrintTo(const Unpacker &unpacker, std::ostream *out)
 
 class Unpack : public ::testing::TestWithParam<Unpacker> {};
 
+// unpack_zx0 also unpacks each stream in place, with the block's TAG_delta.
 TEST_P(Unpack, FillsExactlyTheConvertersBytes)
 {
     const Unpacker unpacker = GetParam();
@@ -202,12 +316,16 @@ TEST_P(Unpack, FillsExactlyTheConvertersBytes)
 
     for (const Input &input : kInputs) {
         SCOPED_TRACE(input.name);
+        // A ZX0 stream holds at least one byte: pixcrunch refuses an empty block.
+        if (unpacker.compression == kZx0 && std::string(input.name) == "empty")
+            continue;
         const std::string statement = std::string("block ") + kCompressions[unpacker.compression] +
                                       " " + input.dataType + " \"" + input.file + "\"\n";
         const Conversion packed =
             Convert(folder, inputs, "org " + std::to_string(kData) + "\n" + statement);
         ASSERT_EQ(packed.run.exitCode, 0) << packed.run.output;
-        const long address = ByName(ReadEquates(packed.include)).at("block_address");
+        const std::map<std::string, long> labels = ByName(ReadEquates(packed.include));
+        const long address = labels.at("block_address");
         const Conversion plain = Convert(folder, inputs,
                                          std::string("headers off\nblock compressnone ") +
                                              input.dataType + " \"" + input.file + "\"\n");
@@ -220,12 +338,21 @@ TEST_P(Unpack, FillsExactlyTheConvertersBytes)
                                               unpacker.header ? address - 3 : address, kScreen);
         EXPECT_TRUE(SameBytes(expected, machine.memory.ReadBlock(kScreen, expected.size())))
             << "the unpacked bytes differ from the converter's";
-        ExpectUnchangedElsewhere(before, machine.memory.ram, kScreen, expected.size());
+        ExpectUnchangedElsewhere(before, machine.memory.ram, kScreen, expected.size(),
+                                 kUnpackStack);
         EXPECT_EQ(result.registers.hl, kData + packed.binary.size()) << "HL: after the stream";
         EXPECT_EQ(result.registers.de, kScreen + expected.size()) << "DE: after the bytes";
-        PrintSpeed(std::string(unpacker.routine) + " " + kCompressions[unpacker.compression] + " " +
-                       input.name,
-                   expected.size(), result.tStates);
+        std::string what = std::string(unpacker.routine) + " " +
+                           kCompressions[unpacker.compression] + " " + input.name;
+        if (unpacker.compression == kBest)
+            what += " (type " + std::to_string(labels.at("block_compression")) + ")";
+        PrintSpeed(what, expected.size(), result.tStates);
+
+        if (std::string(unpacker.routine) == "unpack_zx0") {
+            const Bytes stream(packed.binary.begin() + 3, packed.binary.end());
+            ExpectUnpacksInPlaceWithDelta(routines, expected, stream,
+                                          static_cast<int>(labels.at("block_delta")));
+        }
     }
 }
 
@@ -234,13 +361,200 @@ std::string UnpackerName(const ::testing::TestParamInfo<Unpacker> &param)
     return std::string(param.param.routine) + "_" + kCompressions[param.param.compression];
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, Unpack,
-                         ::testing::Values(Unpacker{"unpack_rle1", 1, false},
-                                           Unpacker{"unpack_rle2", 2, false},
-                                           Unpacker{"unpack_block", 0, true},
-                                           Unpacker{"unpack_block", 1, true},
-                                           Unpacker{"unpack_block", 2, true}),
-                         UnpackerName);
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Unpack,
+    ::testing::Values(Unpacker{"unpack_rle1", 1, false}, Unpacker{"unpack_rle2", 2, false},
+                      Unpacker{"unpack_zx0", kZx0, false}, Unpacker{"unpack_block", 0, true},
+                      Unpacker{"unpack_block", 1, true}, Unpacker{"unpack_block", 2, true},
+                      Unpacker{"unpack_block", kZx0, true}, Unpacker{"unpack_block", kBest, true}),
+    UnpackerName);
+
+// A ZX0 parse built command by command, with the data it makes: literal
+// bytes come from a seeded generator, copies repeat what is already there.
+class Parse {
+  public:
+    explicit Parse(unsigned seed) : random(seed) {}
+
+    Parse &Literals(int length)
+    {
+        for (int i = 0; i < length; ++i)
+            data.push_back(static_cast<uint8_t>(random()));
+        commands.push_back({zx0::Kind::Literals, length, 0});
+        return *this;
+    }
+    Parse &Repeat(int length)
+    {
+        CopyBytes(lastOffset, length);
+        commands.push_back({zx0::Kind::RepeatCopy, length, 0});
+        return *this;
+    }
+    Parse &Copy(int offset, int length)
+    {
+        CopyBytes(offset, length);
+        lastOffset = offset;
+        commands.push_back({zx0::Kind::NewCopy, length, offset});
+        return *this;
+    }
+
+    int Size() const { return static_cast<int>(data.size()); }
+    bool AfterLiterals() const { return commands.back().kind == zx0::Kind::Literals; }
+
+    Bytes data;
+    std::vector<zx0::Command> commands;
+    std::mt19937 random;
+
+  private:
+    void CopyBytes(int offset, int length)
+    {
+        ASSERT_LE(offset, Size()) << "a copy from before the data";
+        for (int i = 0; i < length; ++i)
+            data.push_back(data[data.size() - static_cast<size_t>(offset)]);
+    }
+
+    int lastOffset = 1; // the format's first last offset
+};
+
+// New offsets in every size class of the high part, (offset - 1) / 128 + 1
+// (1, 2-3, 4-7, ... 128-255), at both ends of the low part and in between.
+// Everything but the first literal run is copied from 577 bytes back, so the
+// data repeats only with that period and an offset that is wrong by any
+// smaller amount copies other bytes. Each new offset is repeated once.
+Parse EveryOffsetSize()
+{
+    Parse parse(2);
+    parse.Literals(600);
+    for (const int offset :
+         {1,    2,    128,  129,  200,  256,  257,  384,   385,   896,   897,   1000,
+          1920, 1921, 3968, 3969, 5000, 8064, 8065, 12345, 16256, 16257, 30000, 32640}) {
+        parse.Copy(577, std::max(30, offset - parse.Size()));
+        parse.Copy(offset, 40);
+        parse.Literals(2).Repeat(20);
+    }
+    return parse;
+}
+
+// Random parses of about 6000 bytes: literal runs, repeat and new copies,
+// with lengths of every gamma size up to 10 bits and offsets near and far.
+Parse RandomParse(unsigned seed)
+{
+    Parse parse(seed);
+    std::mt19937 &random = parse.random;
+    const auto length = [&](int least) {
+        const int bits = 1 + static_cast<int>(random() % 10);
+        const int value = (1 << (bits - 1)) + static_cast<int>(random() % (1u << (bits - 1)));
+        return std::max(least, value);
+    };
+    const auto offset = [&]() {
+        const int reach = std::min(parse.Size(), random() % 2 ? 64 : zx0::kMaxOffset);
+        return 1 + static_cast<int>(random() % static_cast<unsigned>(reach));
+    };
+    parse.Literals(length(1));
+    while (parse.Size() < 6000) {
+        if (random() % 2 == 0)
+            parse.Copy(offset(), length(2));
+        else if (parse.AfterLiterals())
+            parse.Repeat(length(1));
+        else
+            parse.Literals(length(1));
+    }
+    return parse;
+}
+
+struct EdgeStream {
+    std::string name;
+    Parse parse;
+    bool inPlaceOnly = false; // the data and the stream do not fit in memory side by side
+};
+
+std::vector<EdgeStream> EdgeStreams()
+{
+    std::vector<EdgeStream> streams;
+    // The first copy from the last offset that the stream starts with, 1;
+    // copies of the shortest lengths; new copies in a row.
+    streams.push_back({"first offset", Parse(1)});
+    streams.back()
+        .parse.Literals(1)
+        .Repeat(1)
+        .Literals(2)
+        .Repeat(255)
+        .Literals(1)
+        .Copy(1, 2)
+        .Copy(3, 2)
+        .Copy(1, 256)
+        .Literals(1)
+        .Repeat(2);
+    streams.push_back({"every offset size", EveryOffsetSize()});
+    // Lengths of 16-bit gamma codes: a copy from the first offset, a new copy.
+    streams.push_back({"copy of 40000", Parse(3)});
+    streams.back().parse.Literals(1).Repeat(40000).Literals(1);
+    streams.push_back({"new copy of 40000", Parse(4)});
+    streams.back().parse.Literals(5).Copy(5, 40000).Literals(3).Repeat(7);
+    // Literal runs around 255, 256 and 32767.
+    streams.push_back({"literal runs", Parse(5)});
+    streams.back()
+        .parse.Literals(255)
+        .Repeat(3)
+        .Literals(256)
+        .Copy(200, 10)
+        .Literals(300)
+        .Repeat(5)
+        .Literals(1000);
+    streams.push_back({"literal run of 40000", Parse(6), true});
+    streams.back().parse.Literals(40000).Copy(zx0::kMaxOffset, 100).Literals(1);
+    for (unsigned seed = 10; seed < 40; ++seed)
+        streams.push_back({"random parse " + std::to_string(seed), RandomParse(seed)});
+    return streams;
+}
+
+// Streams written from hand-made parses, unpacked by unpack_zx0 and by
+// unpack_block (behind a type-3 header) below the routines, and in place.
+TEST(UnpackZx0, StreamsAtTheFormatsLimits)
+{
+    const fs::path folder = TestFolder();
+    const Assembly routines = Routines(folder);
+    long randomBytes = 0, randomTStates = 0;
+    for (const EdgeStream &edge : EdgeStreams()) {
+        SCOPED_TRACE(edge.name);
+        const Bytes &data = edge.parse.data;
+        int delta = 0;
+        const Bytes stream =
+            zx0::Emit(data.data(), static_cast<int>(data.size()), edge.parse.commands, &delta);
+        const size_t at = kRoutines - 256 - stream.size(); // the stream, behind its header
+        if (!edge.inPlaceOnly) {
+            ASSERT_LE(kOutput + data.size(), at - 3);
+            for (const char *routine : {"unpack_zx0", "unpack_block"}) {
+                SCOPED_TRACE(routine);
+                const bool header = std::string(routine) == "unpack_block";
+                Machine machine(routines);
+                machine.memory.Load(static_cast<uint16_t>(at - 3),
+                                    {3, static_cast<uint8_t>(stream.size() & 0xFF),
+                                     static_cast<uint8_t>(stream.size() >> 8)});
+                machine.memory.Load(static_cast<uint16_t>(at), stream);
+                const Bytes before = machine.memory.ram;
+                const CallResult result =
+                    CallRoutine(machine, routine, static_cast<long>(header ? at - 3 : at), kOutput);
+                EXPECT_TRUE(SameBytes(data, machine.memory.ReadBlock(kOutput, data.size())))
+                    << "the unpacked bytes differ from the data";
+                ExpectUnchangedElsewhere(before, machine.memory.ram, kOutput, data.size(),
+                                         kUnpackStack);
+                EXPECT_EQ(result.registers.hl, at + stream.size()) << "HL: after the stream";
+                EXPECT_EQ(result.registers.de, kOutput + data.size()) << "DE: after the bytes";
+                if (header)
+                    continue;
+                if (edge.name.rfind("random", 0) == 0) {
+                    randomBytes += static_cast<long>(data.size());
+                    randomTStates += result.tStates;
+                } else {
+                    PrintSpeed("unpack_zx0 " + edge.name, data.size(), result.tStates);
+                }
+            }
+        }
+        const long inPlace = ExpectUnpacksInPlaceWithDelta(routines, data, stream, delta);
+        if (edge.inPlaceOnly)
+            PrintSpeed("unpack_zx0 " + edge.name + " in place", data.size(), inPlace);
+    }
+    PrintSpeed("unpack_zx0 random parses", static_cast<size_t>(randomBytes), randomTStates);
+}
 
 // Palette entries of the generated pictures: 0-15 the Spectrum's colours (0
 // black), 16 the mask colour.
