@@ -32,12 +32,8 @@ struct Command {
 // Bits of the interlaced Elias gamma code of value (1 or more).
 inline int GammaBits(int value)
 {
-    int bits = 1;
-    while (value > 1) {
-        bits += 2;
-        value >>= 1;
-    }
-    return bits;
+    // Twice the position of the leading 1, plus the stop bit.
+    return 2 * (31 - __builtin_clz(static_cast<unsigned>(value))) + 1;
 }
 
 // Bits a command adds to the stream, data bytes included. `first` is the
