@@ -28,9 +28,9 @@ player_screen   equ 4000h + (player_row / 64) * 800h + (player_row AND 7) * 100h
 start:
         xor a
         out (254),a             ; a black border
-        ld hl,title_address-3   ; the title's block header, which tells
-        ld de,4000h             ; unpack_block how to unpack its bitmap and
-        call unpack_block       ; attributes onto the screen
+        ld hl,title_address     ; the title's ZX0 stream (compresszx0):
+        ld de,4000h             ; its bitmap and attributes unpacked
+        call unpack_zx0         ; onto the screen
         ld hl,player_address    ; the player's mask and graphic bytes
         ld de,player_screen
         ld b,player_height
@@ -40,9 +40,6 @@ finished:
         halt                    ; and stay there
         jr finished
 
-        include "z80/unpack_block.asm"
-        include "z80/unpack_rle1.asm"
-        include "z80/unpack_rle2.asm"
         include "z80/unpack_zx0.asm"
         include "z80/draw_sprite.asm"
 

@@ -1,9 +1,12 @@
-// Every image data type, converted three times in one run of the real
-// program (uncompressed, byte-compressed and word-compressed, each behind a
-// block header): decoding each compressed block must give back exactly the
-// uncompressed block's bytes, and each stream must end where its header says.
+// Every image data type, converted five times in one run of the real
+// program (uncompressed, byte-compressed, word-compressed, ZX0-compressed and
+// with the best of these, each behind a block header): decoding each
+// compressed block must give back exactly the uncompressed block's bytes,
+// each stream must end where its header says, and the include file's notes
+// must agree with the streams.
 #include "bmp_builder.h"
 #include "run_length_decoder.h"
+#include "zx0_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -63,6 +67,18 @@ Rows Mixed(int width, int height, int colours, uint32_t seed)
     return rows;
 }
 
+// Pixels of any of the 256 indices at random: no compression makes their
+// bytes shorter.
+Rows Noise(int width, int height, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Rows rows(static_cast<size_t>(height), std::vector<uint8_t>(static_cast<size_t>(width)));
+    for (auto &row : rows)
+        for (auto &index : row)
+            index = static_cast<uint8_t>(random());
+    return rows;
+}
+
 // A title screen: two colours per character cell, chosen at random per cell.
 Rows TitleScreen()
 {
@@ -107,6 +123,23 @@ Rows FullScreenMask()
     return rows;
 }
 
+// The `equ` values of an include file, by label.
+std::map<std::string, long> Equates(const fs::path &file)
+{
+    std::map<std::string, long> values;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name;
+        std::string equ;
+        long value = 0;
+        if (words >> name >> equ >> value && equ == "equ")
+            values[name] = value;
+    }
+    return values;
+}
+
 TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
 {
     const fs::path dir = fs::path(testing::TempDir()) / "pixcrunch-roundtrip";
@@ -117,6 +150,8 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
         const char *dataType;
         const char *file;
         Rows rows;
+        const char *name = nullptr; // starts the blocks' tags, when not the data type
+        std::string Name() const { return name ? name : dataType; }
     };
     const Input inputs[] = {
         {"unmaskedsprite", "sprite.bmp", Mixed(24, 30, 17, 1)},
@@ -129,6 +164,8 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
         {"tilepicture", "tiles.bmp", Mixed(64, 48, 2, 5)},
         {"titlescreen", "title.bmp", TitleScreen()},
         {"colourtile", "colourtiles.bmp", ColourTiles()},
+        // compressbest keeps it uncompressed.
+        {"greyscale", "noise.bmp", Noise(32, 16, 6), "noise"},
     };
     for (const Input &input : inputs)
         if (!input.rows.empty())
@@ -137,12 +174,16 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
         WriteFileBytes(dir / ("walk00" + std::to_string(frame) + ".bmp"),
                        Picture(Mixed(16, 12, 17, 20 + static_cast<uint32_t>(frame))).Bytes());
 
-    const char *compressions[] = {"compressnone", "compressbyte", "compressword"};
+    // The first four in the order of their header types.
+    const char *compressions[] = {"compressnone", "compressbyte", "compressword", "compresszx0",
+                                  "compressbest"};
+    constexpr int kZx0 = 3;
+    constexpr int kBest = 4;
     std::ofstream script(dir / "script.txt");
     script << "org 32768\n";
     for (const Input &input : inputs)
         for (const char *compression : compressions)
-            script << input.dataType << "_" << compression << " " << compression << " "
+            script << input.Name() << "_" << compression << " " << compression << " "
                    << input.dataType << " \"" << input.file << "\"\n";
     script.close();
 
@@ -153,26 +194,61 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
 
     std::ifstream binary(dir / "out.bin", std::ios::binary);
     const Bytes out((std::istreambuf_iterator<char>(binary)), std::istreambuf_iterator<char>());
+    const std::map<std::string, long> equates = Equates(dir / "out.inc");
+    const auto equate = [&](const std::string &label) {
+        const auto found = equates.find(label);
+        EXPECT_NE(found, equates.end()) << "no " << label << " in out.inc";
+        return found == equates.end() ? -1 : found->second;
+    };
     size_t at = 0;
     for (const Input &input : inputs) {
         Bytes plain;
-        for (int type = 0; type < 3; ++type) {
-            SCOPED_TRACE(std::string(input.dataType) + " " + compressions[type]);
+        Bytes payloads[kBest]; // by header type
+        for (int kind = 0; kind <= kBest; ++kind) {
+            const std::string tag = input.Name() + "_" + compressions[kind];
+            SCOPED_TRACE(tag);
             ASSERT_LE(at + 3, out.size());
-            EXPECT_EQ(out[at], type);
+            const int type = out[at];
             const size_t length = out[at + 1] | static_cast<size_t>(out[at + 2]) << 8;
             ASSERT_LE(at + 3 + length, out.size());
             const Bytes payload(out.begin() + static_cast<long>(at + 3),
                                 out.begin() + static_cast<long>(at + 3 + length));
             at += 3 + length;
+            if (kind < kBest) {
+                EXPECT_EQ(type, kind);
+                payloads[kind] = payload;
+            } else {
+                // The shortest of the four payloads, the lowest type on a
+                // tie, named in the include file.
+                EXPECT_EQ(type, equate(tag + "_compression"));
+                ASSERT_LT(type, kBest);
+                EXPECT_EQ(payload, payloads[type]);
+                for (int other = 0; other < kBest; ++other) {
+                    if (other < type)
+                        EXPECT_LT(payload.size(), payloads[other].size()) << compressions[other];
+                    else
+                        EXPECT_LE(payload.size(), payloads[other].size()) << compressions[other];
+                }
+            }
+            // Only ZX0 blocks get the in-place margin.
+            EXPECT_EQ(equates.count(tag + "_delta"), type == kZx0 ? 1u : 0u);
             if (type == 0) {
-                plain = payload;
+                if (kind == 0)
+                    plain = payload;
                 ASSERT_FALSE(plain.empty());
+                EXPECT_EQ(payload, plain);
                 continue;
             }
-            // The stream must be well formed, its end byte closing the block.
+            EXPECT_EQ(equate(tag + "_compressed_size"), static_cast<long>(length));
+            // The stream must be well formed, its end closing the block.
             Bytes decoded;
-            EXPECT_TRUE(DecodeRunLength(payload, type, &decoded));
+            if (type == kZx0) {
+                int delta = 0;
+                EXPECT_TRUE(zx0test::DecodeZx0(payload, &decoded, &delta));
+                EXPECT_EQ(equate(tag + "_delta"), delta);
+            } else {
+                EXPECT_TRUE(DecodeRunLength(payload, type, &decoded));
+            }
             EXPECT_EQ(decoded, plain);
         }
     }
