@@ -349,6 +349,9 @@ int main(int argc, char **argv)
     std::printf("%-28s %6s %6s %6s %6s %7s %6s %8s %7s %9s %7s\n", "block", "size", "byte", "word",
                 "zx0", "optimum", "+%", "zx0 ms", "zx0 KB", "optimum s", "opt KB");
     bool allDecoded = true;
+    long encodedTotal = 0; // over the blocks that have an optimum
+    long optimumTotal = 0;
+    double slowest = 0;
     for (const Block &block : blocks) {
         const int size = static_cast<int>(block.data.size());
         const unsigned char *data = block.data.data();
@@ -411,6 +414,17 @@ int main(int argc, char **argv)
                     Text(optimumKilobytes).c_str(), mark);
         std::fflush(stdout);
         allDecoded = allDecoded && decodes && optimumDecodes;
+        if (optimum > 0) {
+            encodedTotal += static_cast<long>(stream.size());
+            optimumTotal += optimum;
+        }
+        slowest = std::max(slowest, best);
     }
+    if (optimumTotal > 0)
+        std::printf("\nBlocks with an optimum: zx0 %ld bytes, optimum %ld bytes, %.3f%% longer\n",
+                    encodedTotal, optimumTotal,
+                    100.0 * static_cast<double>(encodedTotal - optimumTotal) /
+                        static_cast<double>(optimumTotal));
+    std::printf("Slowest zx0 encode: %.2f ms\n", slowest);
     return allDecoded ? 0 : 1;
 }
