@@ -54,6 +54,10 @@ struct Arrival {
     uint32_t Rank() const { return cost - promise; }
 };
 
+// The most a promise can be: a new offset's bits less a repeat's, for the
+// farthest offset.
+constexpr uint32_t kMostPromise = 32;
+
 // An earlier occurrence of the bytes at a position.
 struct Match {
     int offset;
@@ -157,7 +161,7 @@ int GrowthPenalty(int run, int other)
 // Whether arrival `a` is as good as `b` for everything that can follow: same
 // state, and no dearer whatever comes next. A literal run's future cost
 // depends on its length.
-bool Dominates(const Arrival &a, const Arrival &b)
+inline bool Dominates(const Arrival &a, const Arrival &b)
 {
     if (a.offset != b.offset || (a.kind == Kind::Literals) != (b.kind == Kind::Literals))
         return false;
@@ -192,15 +196,19 @@ uint8_t Parser::Promise(int position, const Arrival &arrival) const
 
 void Parser::Offer(int position, const Arrival &offered)
 {
-    Arrival arrival = offered;
-    arrival.promise = Promise(position, arrival);
-    const bool literal = arrival.kind == Kind::Literals;
+    const bool literal = offered.kind == Kind::Literals;
     Arrival *list = At(position) + (literal ? effort.arrivals : 0);
     uint8_t &kept = Count(position, literal);
     int count = kept;
     // Ranked below every kept arrival of a full list, it is as good as none
-    // of them either (an arrival as good as another ranks no lower).
-    if (count == effort.arrivals && list[count - 1].Rank() < arrival.Rank())
+    // of them either (an arrival as good as another ranks no lower). Most
+    // offers are turned away here, before their promise is worked out.
+    const bool full = count == effort.arrivals;
+    if (full && list[count - 1].Rank() + kMostPromise < offered.cost)
+        return;
+    Arrival arrival = offered;
+    arrival.promise = Promise(position, arrival);
+    if (full && list[count - 1].Rank() < arrival.Rank())
         return;
     for (int i = 0; i < count;) {
         if (Dominates(list[i], arrival))
