@@ -16,6 +16,7 @@
 // of one that only reads it. Every ZX0 stream is decoded and checked; a
 // wrong one is marked and the program fails.
 #include "inputs.h"
+#include "support.h"
 #include "process/process.h"
 #include "tokeniser/tokeniser.h"
 #include "writer/binwriter.h"
@@ -40,53 +41,9 @@
 namespace {
 
 using bench::Bytes;
+using bench::QuietStdout;
+using bench::ScratchFolder;
 using FileHandle = std::unique_ptr<FILE, int (*)(FILE *)>;
-
-// Sends standard output to /dev/null for as long as it lives: the
-// converters print their progress.
-class QuietStdout {
-  public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        savedStdout = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        if (savedStdout >= 0) {
-            dup2(savedStdout, STDOUT_FILENO);
-            close(savedStdout);
-        }
-    }
-    QuietStdout(const QuietStdout &) = delete;
-    QuietStdout &operator=(const QuietStdout &) = delete;
-
-  private:
-    int savedStdout = -1;
-};
-
-// A converter's one argument, the file name, as the tokeniser hands it over.
-class ArgumentTokeniser final : public CTokeniser {
-  public:
-    explicit ArgumentTokeniser(const std::string &fileName) : text("\"" + fileName + "\"") {}
-
-    int ReadChar() override
-    {
-        if (position >= text.size())
-            return -1;
-        return static_cast<unsigned char>(text[position++]);
-    }
-
-  private:
-    std::string text;
-    size_t position = 0;
-};
 
 Bytes ReadFile(const std::string &path)
 {
@@ -112,7 +69,9 @@ bool WriteFile(const std::string &path, const Bytes &bytes)
 Bytes Convert(ConverterFunction convert, const std::string &fileName)
 {
     QuietStdout quiet;
-    ArgumentTokeniser tokeniser(fileName);
+    // A converter's one argument, the file name, as the tokeniser hands it over.
+    const std::string argument = "\"" + fileName + "\"";
+    bench::MemoryTokeniser tokeniser(argument);
     tokeniser.Start();
     cBinWriter writer;
     writer.Init();
@@ -130,34 +89,6 @@ Bytes Convert(ConverterFunction convert, const std::string &fileName)
         bytes.insert(bytes.end(), buffer, buffer + got);
     return bytes;
 }
-
-// A folder of its own under the system's temporary folder, removed with all
-// it holds.
-class ScratchFolder {
-  public:
-    ScratchFolder()
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pixcrunch-compression-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        if (!path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-    ScratchFolder(const ScratchFolder &) = delete;
-    ScratchFolder &operator=(const ScratchFolder &) = delete;
-
-    bool Ok() const { return !path.empty(); }
-    std::string File(const std::string &name) const { return path + "/" + name; }
-
-  private:
-    std::string path;
-};
 
 struct Block {
     std::string name;
@@ -333,7 +264,7 @@ int main(int argc, char **argv)
     // The measuring runs start this program again.
     std::error_code failed;
     const std::string program = std::filesystem::read_symlink("/proc/self/exe", failed).string();
-    ScratchFolder scratch;
+    ScratchFolder scratch("pixcrunch-compression");
     std::vector<Block> blocks;
     if (!scratch.Ok()) {
         std::fprintf(stderr, "pixcrunch_compression: cannot make a temporary folder\n");

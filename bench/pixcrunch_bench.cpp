@@ -8,6 +8,7 @@
 // they do in a real run; those lines go to /dev/null while a benchmark runs,
 // so that only the figures reach the terminal.
 #include "inputs.h"
+#include "support.h"
 
 #include "bitmap/bitmap.h"
 #include "process/process.h"
@@ -32,80 +33,9 @@ namespace {
 
 using bench::Bytes;
 using bench::Picture;
-
-// Sends standard output to /dev/null for as long as it lives.
-class QuietStdout {
-  public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        savedStdout = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        if (savedStdout >= 0) {
-            dup2(savedStdout, STDOUT_FILENO);
-            close(savedStdout);
-        }
-    }
-    QuietStdout(const QuietStdout &) = delete;
-    QuietStdout &operator=(const QuietStdout &) = delete;
-
-  private:
-    int savedStdout = -1;
-};
-
-// The tokeniser on a script held in memory: the scanner without the stdio
-// stream, and the way the converter benchmarks hand a file name over.
-class MemoryTokeniser final : public CTokeniser {
-  public:
-    explicit MemoryTokeniser(const std::string &text_) : text(text_) {}
-
-    int ReadChar() override
-    {
-        if (position >= text.size())
-            return -1;
-        return static_cast<unsigned char>(text[position++]);
-    }
-
-  private:
-    const std::string &text;
-    size_t position = 0;
-};
-
-// A folder of its own under the system's temporary folder, removed with all
-// it holds.
-class ScratchFolder {
-  public:
-    ScratchFolder()
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pixcrunch-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        if (!path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-    ScratchFolder(const ScratchFolder &) = delete;
-    ScratchFolder &operator=(const ScratchFolder &) = delete;
-
-    bool Ok() const { return !path.empty(); }
-    std::string File(const std::string &name) const { return path + "/" + name; }
-
-  private:
-    std::string path;
-};
+using bench::MemoryTokeniser;
+using bench::QuietStdout;
+using bench::ScratchFolder;
 
 using FileHandle = std::unique_ptr<FILE, int (*)(FILE *)>;
 
@@ -368,7 +298,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    ScratchFolder folder;
+    ScratchFolder folder("pixcrunch-bench");
     Inputs inputs;
     if (!folder.Ok() || !MakeInputs(folder, inputs)) {
         std::fprintf(stderr, "pixcrunch_bench: cannot write the inputs to a temporary folder\n");

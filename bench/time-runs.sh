@@ -26,11 +26,7 @@ fi
 block_counts=("$@")
 [ ${#block_counts[@]} -gt 0 ] || block_counts=(100 1000 5000)
 
-"$root/scripts/setup.sh"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPIXCRUNCH_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" -j "$(nproc)" --target pixcrunch pixcrunch_floor pixcrunch_runstat >/dev/null
+"$root/bench/release-build.sh" pixcrunch pixcrunch_floor pixcrunch_runstat
 pixcrunch="$build/pixcrunch"
 floor="$build/bench/pixcrunch_floor"
 runstat="$build/bench/pixcrunch_runstat"
