@@ -1,5 +1,7 @@
 #include "common/file.h"
 
+#include "common/inputlog.h"
+
 #include <sys/stat.h>
 
 FilePtr OpenForReading(const char *fileName)
@@ -10,6 +12,8 @@ FilePtr OpenForReading(const char *fileName)
     struct stat info;
     if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))
         file.reset();
+    else
+        cInputLog::Record(fileName);
     return file;
 }
 

@@ -12,7 +12,8 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Opens an existing file for binary reading. A folder is not a file: where the
 // platform would open one, this refuses it, so that every caller reports it
-// with its own "couldn't open" message instead of reading it as empty.
+// with its own "couldn't open" message instead of reading it as empty. A file
+// opened is reported to the current input log (common/inputlog.h).
 FilePtr OpenForReading(const char *fileName);
 
 // True when both names lead to one existing file (the same name, another

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 int g_blockId = 0;
 
@@ -22,6 +24,48 @@ struct ScriptState {
     int32_t byteLimit = 0;
     bool limitSet = false;
     bool outputHeaders = true;
+    int limitLine = 0; // where the limit command stands
+    int limitColumn = 0;
+};
+
+// A name from the script, in single quotes, for a one-line message: control
+// characters (a quoted string may span lines) are shown as \xNN.
+std::string Quoted(const char *text)
+{
+    std::string quoted = "'";
+    for (; *text; ++text) {
+        const auto byte = static_cast<unsigned char>(*text);
+        if (byte < 32 || byte == 127) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            quoted += escape;
+        } else {
+            quoted += *text;
+        }
+    }
+    return quoted + "'";
+}
+
+// What a block has read so far, for the line that says where it failed.
+struct BlockParts {
+    std::string tag, compression, dataType, fileName;
+
+    std::string Describe() const
+    {
+        std::string text = "block " + tag + " failed";
+        std::string details;
+        auto add = [&details](const char *what, const std::string &value) {
+            if (value.empty())
+                return;
+            details += details.empty() ? " (" : ", ";
+            details += what;
+            details += value;
+        };
+        add("compression ", compression);
+        add("data type ", dataType);
+        add("file ", fileName);
+        return details.empty() ? text : text + details + ")";
+    }
 };
 
 // The address and the totals are 32-bit values that wrap around.
@@ -151,11 +195,14 @@ bool RunHeaders(CTokeniser *tokeniser, FILE *includeFile, ScriptState &state)
 }
 
 // One data block: tag name (the current token), compression keyword,
-// data-type keyword and the converter's argument.
-bool RunBlock(CTokeniser *tokeniser, FILE *binaryFile, FILE *includeFile, ScriptState &state)
+// data-type keyword and the converter's argument. Notes in parts what it has
+// read, for the failure line.
+bool RunBlock(CTokeniser *tokeniser, FILE *binaryFile, FILE *includeFile, ScriptState &state,
+              BlockParts &parts)
 {
     // The token text changes with the next token; the tag must last the block.
     const char *tagText = tokeniser->GetTokenString();
+    parts.tag = Quoted(tagText);
     if (std::strlen(tagText) > kMaxTagLength) {
         std::printf("Tag length must be <= %d characters\n", kMaxTagLength);
         return false;
@@ -167,6 +214,7 @@ bool RunBlock(CTokeniser *tokeniser, FILE *binaryFile, FILE *includeFile, Script
         std::printf("Expecting compression type\n");
         return false;
     }
+    parts.compression = Quoted(tokeniser->GetTokenString());
     std::unique_ptr<cBinWriter> writer = CreateWriter(tokeniser->GetTokenString());
     if (!writer) {
         std::printf("Expecting compress type\n");
@@ -182,12 +230,22 @@ bool RunBlock(CTokeniser *tokeniser, FILE *binaryFile, FILE *includeFile, Script
         std::printf("Unexpected token found\n");
         return false;
     }
+    parts.dataType = Quoted(tokeniser->GetTokenString());
     ConverterFunction convert = FindConverter(tokeniser->GetTokenString());
     if (!convert) {
         std::printf("Expecting data type\n");
         return false;
     }
-    if (!convert(tagName, tokeniser, writer.get(), includeFile, state.currentAddress))
+    // Every converter's argument is one file name: a word or a quoted string
+    // read after the data type.
+    const int typeLine = tokeniser->GetTokenLine();
+    const int typeColumn = tokeniser->GetTokenColumn();
+    const bool converted =
+        convert(tagName, tokeniser, writer.get(), includeFile, state.currentAddress);
+    if (tokeniser->GetTokenType() == TOKEN_STRING &&
+        (tokeniser->GetTokenLine() != typeLine || tokeniser->GetTokenColumn() != typeColumn))
+        parts.fileName = Quoted(tokeniser->GetTokenString());
+    if (!converted)
         return false;
 
     // A block that did not fit the writer never reaches the binary file.
@@ -251,34 +309,52 @@ bool FinishScript(FILE *includeFile, const ScriptState &state)
 
 } // namespace
 
-bool ProcessScript(CTokeniser *tokeniser, FILE *outputBinFh, FILE *outputIncFh)
+bool ProcessScript(CTokeniser *tokeniser, FILE *outputBinFh, FILE *outputIncFh,
+                   ScriptFailure *failure)
 {
     if (!tokeniser->Start()) {
         std::printf("Error starting tokeniser\n");
         return false;
     }
 
+    auto fail = [failure](int line, int column, std::string description) {
+        if (failure)
+            *failure = {line, column, std::move(description)};
+        return false;
+    };
+
     ScriptState state;
     for (;;) {
         const eTokenType token = tokeniser->GetNextToken();
-        if (token == TOKEN_EOF)
-            return FinishScript(outputIncFh, state);
+        const int line = tokeniser->GetTokenLine();
+        const int column = tokeniser->GetTokenColumn();
+        if (token == TOKEN_EOF) {
+            if (FinishScript(outputIncFh, state))
+                return true;
+            return fail(state.limitLine, state.limitColumn,
+                        "the data is larger than the limit set here");
+        }
         if (token != TOKEN_STRING) {
             std::printf("Unexpected token found\n");
-            return false;
+            return fail(line, column, "a statement must start with a command or a tag");
         }
 
         const char *word = tokeniser->GetTokenString();
-        bool ok;
-        if (IsKeyword(word, "org"))
-            ok = RunOrg(tokeniser, outputIncFh, state);
-        else if (IsKeyword(word, "limit"))
-            ok = RunLimit(tokeniser, outputIncFh, state);
-        else if (IsKeyword(word, "headers"))
-            ok = RunHeaders(tokeniser, outputIncFh, state);
-        else
-            ok = RunBlock(tokeniser, outputBinFh, outputIncFh, state);
-        if (!ok)
-            return false;
+        if (IsKeyword(word, "org")) {
+            if (!RunOrg(tokeniser, outputIncFh, state))
+                return fail(line, column, "org command failed");
+        } else if (IsKeyword(word, "limit")) {
+            if (!RunLimit(tokeniser, outputIncFh, state))
+                return fail(line, column, "limit command failed");
+            state.limitLine = line;
+            state.limitColumn = column;
+        } else if (IsKeyword(word, "headers")) {
+            if (!RunHeaders(tokeniser, outputIncFh, state))
+                return fail(line, column, "headers command failed");
+        } else {
+            BlockParts parts;
+            if (!RunBlock(tokeniser, outputBinFh, outputIncFh, state, parts))
+                return fail(line, column, parts.Describe());
+        }
     }
 }

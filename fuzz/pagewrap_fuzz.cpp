@@ -6,7 +6,8 @@
 // Whatever the arguments, the run ends with "Done!" and exit code 0 and a
 // bank file that is the routine with the bank number followed by the input's
 // bytes, or with its one failure line and -1 and nothing in its folder
-// changed.
+// changed. A first argument -h, --help or --version shows the help text or the
+// version, exit code 0, and changes nothing.
 #include "fuzz_support.h"
 
 #include <algorithm>
@@ -63,6 +64,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string console = fuzz::CapturedStdout();
     std::map<std::string, std::string> after = fuzz::ScratchContents();
 
+    // Only the first argument can be an option.
+    const std::string first = arguments.size() > 1 ? arguments[1] : "";
+    if (first == "-h" || first == "--help" || first == "--version") {
+        const std::string wanted = first == "--version"
+                                       ? "pagewrap " PIXCRUNCH_VERSION "\n"
+                                       : "usage: pagewrap [-h] [--version] INFILE BANK OUTFILE\n\n";
+        FUZZ_CHECK(exitCode == 0 && console.compare(0, wanted.size(), wanted) == 0 &&
+                       (first == "--version" ? console.size() == wanted.size()
+                                             : fuzz::EndsWith(console, "\n")),
+                   "%s: exit code %d with:\n%s", first.c_str(), exitCode, console.c_str());
+        // The help text is one text, whatever follows the option.
+        static std::string helpText;
+        if (first != "--version") {
+            if (helpText.empty())
+                helpText = console;
+            FUZZ_CHECK(console == helpText, "%s gave another help text:\n%s", first.c_str(),
+                       console.c_str());
+        }
+        FUZZ_CHECK(before == after, "%s changed the folder", first.c_str());
+        return 0;
+    }
     if (arguments.size() != 4) {
         FUZZ_CHECK(exitCode == -1 && console == "usage: pagewrap infile banknumber outfile\n\n",
                    "%zu arguments: exit code %d with:\n%s", arguments.size() - 1, exitCode,

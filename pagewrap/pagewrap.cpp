@@ -1,4 +1,4 @@
-// pagewrap INFILE BANK OUTFILE: writes a bank file for a ZX Spectrum 128, a
+// pagewrap [-h] [--version] INFILE BANK OUTFILE: writes a bank file for a ZX Spectrum 128, a
 // 31-byte Z80 loader routine followed by the data file's bytes. Loaded into
 // memory and called, the routine pages RAM bank BANK in at C000h, copies the
 // 16384 bytes that follow it there and pages bank 0 back in.
@@ -7,12 +7,38 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <utility>
 
+#ifndef PIXCRUNCH_VERSION
+#error "PIXCRUNCH_VERSION must be set by the build (the project's version)"
+#endif
+
 namespace {
+
+const char kUsage[] = "usage: pagewrap [-h] [--version] INFILE BANK OUTFILE\n";
+
+// clang-format off
+const char kHelp[] =
+    "Writes OUTFILE, a bank file for a ZX Spectrum 128: a 31-byte loader routine\n"
+    "followed by the bytes of INFILE. Loaded and called, the routine pages RAM\n"
+    "bank BANK in at C000h, copies the 16384 bytes that follow it there and\n"
+    "pages bank 0 back in.\n"
+    "\n"
+    "Arguments:\n"
+    "  INFILE         the data file to wrap\n"
+    "  BANK           the RAM bank to fill, 0 to 7\n"
+    "  OUTFILE        the bank file to write (created or emptied)\n"
+    "\n"
+    "Options (as the first argument):\n"
+    "  -h, --help     show this text and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Exit code 0 on success, 255 on failure.\n";
+// clang-format on
 
 // Closes the stream it holds when it goes out of scope.
 struct FileCloser {
@@ -145,8 +171,18 @@ bool CloseOutput(FilePtr outFile)
 
 int main(int argc, char **argv)
 {
+    // Only a first argument can be an option: a bank number such as -1 is not.
+    if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::printf("%s\n%s", kUsage, kHelp);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("pagewrap %s\n", PIXCRUNCH_VERSION);
+        return 0;
+    }
     if (argc != 4) {
         std::printf("usage: pagewrap infile banknumber outfile\n\n");
+        std::fputs(kUsage, stderr);
         return -1;
     }
     const char *inName = argv[1];

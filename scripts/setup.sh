@@ -3,7 +3,10 @@
 # where missing, and any further packages named as arguments.
 set -euo pipefail
 
-packages=(cmake g++ make libpng-dev libgtest-dev libbenchmark-dev libz80ex-dev pasmo z80asm "$@")
+# dpkg-dev gives the Debian package its dependencies (dpkg-shlibdeps); man-db
+# and groff-base format the manual pages in their tests.
+packages=(cmake g++ make libpng-dev libgtest-dev libbenchmark-dev libz80ex-dev pasmo z80asm
+          dpkg-dev man-db groff-base "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -7,7 +7,10 @@
 //   args            the program's arguments, one a line (default:
 //                   script.txt, out.bin, out.inc)
 //   expected/       stdout, exit (the exit code, e.g. 0 or -1), and every
-//                   file the run must create or change, by its name
+//                   file the run must create or change, by its name; stderr
+//                   when the run must write exactly that to standard error
+//                   (without it, standard error must be empty or one line
+//                   "FILE:LINE:COLUMN: error: TEXT")
 //   anything else   inputs, copied into the scratch folder, where the program
 //                   runs
 // A file named NAME.hex, input or expected, stands for the file NAME holding
@@ -32,6 +35,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -187,6 +191,14 @@ void ShowDifference(const std::string &name, const Bytes &expected, const Bytes 
         HexLine(actual, row);
 }
 
+// One line "FILE:LINE:COLUMN: error: TEXT", the way compilers point at a place:
+// line and column positive decimal numbers, some text after the colon.
+bool IsLocationLine(const Bytes &text)
+{
+    static const std::regex kLocation("[^\n]+:[1-9][0-9]*:[1-9][0-9]*: error: [^\n]+\n");
+    return std::regex_match(text, kLocation);
+}
+
 int RunProgram(const std::string &program, const std::vector<std::string> &args,
                const fs::path &workDir, const fs::path &stdoutPath, const fs::path &stderrPath)
 {
@@ -274,7 +286,13 @@ int main(int argc, char **argv)
         pass = false;
     }
     check("stdout", expected["stdout"], ReadFile(scratch / "stdout"));
-    check("stderr", "", ReadFile(scratch / "stderr"));
+    const Bytes errors = ReadFile(scratch / "stderr");
+    if (expected.count("stderr")) {
+        check("stderr", expected["stderr"], errors);
+    } else if (!errors.empty() && !IsLocationLine(errors)) {
+        std::printf("UNEXPECTED stderr (neither empty nor one location line):\n%s", errors.c_str());
+        pass = false;
+    }
 
     for (const auto &[name, bytes] : after) {
         if (expected.count(name))
@@ -286,7 +304,7 @@ int main(int argc, char **argv)
             check(name + " (an input)", before.at(name), bytes);
     }
     for (const auto &[name, bytes] : expected)
-        if (name != "stdout" && name != "exit" && !after.count(name)) {
+        if (name != "stdout" && name != "stderr" && name != "exit" && !after.count(name)) {
             std::printf("MISSING file: %s\n", name.c_str());
             pass = false;
         }

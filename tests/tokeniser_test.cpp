@@ -155,6 +155,80 @@ TEST(TokeniserScan, ValueBelongsToNumbersOnly)
     EXPECT_EQ(tokeniser.GetTokenInt(), 0);
 }
 
+// Where each token starts, as "LINE:COLUMN", up to and including end of input.
+std::vector<std::string> Places(const std::string &input)
+{
+    StringTokeniser tokeniser(input);
+    EXPECT_TRUE(tokeniser.Start());
+    std::vector<std::string> places;
+    for (int i = 0; i < 100; ++i) {
+        const eTokenType type = tokeniser.GetNextToken();
+        places.push_back(std::to_string(tokeniser.GetTokenLine()) + ":" +
+                         std::to_string(tokeniser.GetTokenColumn()));
+        if (type == TOKEN_EOF)
+            break;
+    }
+    return places;
+}
+
+TEST(TokeniserPlace, TableOfCases)
+{
+    const struct {
+        const char *name;
+        std::string input;
+        std::vector<std::string> places;
+    } cases[] = {
+        {"empty script: end of input at the start", "", {"1:1"}},
+        {"words on one line", "org 32768", {"1:1", "1:5", "1:10"}},
+        {"line feeds start lines", "a\n  b\n\nc\n", {"1:1", "2:3", "4:1", "5:1"}},
+        {"a carriage return is one column, then the line ends",
+         "a\r\n b\r\n",
+         {"1:1", "2:2", "3:1"}},
+        {"a lone carriage return ends no line", "a\rb", {"1:1", "1:3", "1:4"}},
+        {"a tab is one column", "\t\tx\ty", {"1:3", "1:5", "1:6"}},
+        {"comments are skipped, lines still count", "# note\n  x # more\ny", {"2:3", "3:1", "3:2"}},
+        {"a comment on the last line without a line feed", "x\n# end", {"1:1", "2:6"}},
+        {"a quoted string starts at its quote, even across lines",
+         "t \"a\nb\" c",
+         {"1:1", "1:3", "2:4", "2:5"}},
+        {"an unterminated string fails at its quote", "x \"ab\ncd", {"1:1", "1:3", "2:3"}},
+        {"the character that ends a word starts the next token",
+         "abc-5 12abc",
+         {"1:1", "1:4", "1:7", "1:9", "1:12"}},
+        {"a character that starts no token", "a .b", {"1:1", "1:3", "1:4", "1:5"}},
+        {"bytes 128 to 255 are one column each", "\xC3\xA9x", {"1:1", "1:2", "1:3", "1:4"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Places(c.input), c.places);
+    }
+}
+
+TEST(TokeniserPlace, PutBackTokenKeepsItsPlace)
+{
+    StringTokeniser tokeniser("one\n  two three");
+    ASSERT_TRUE(tokeniser.Start());
+    tokeniser.GetNextToken();
+    ASSERT_EQ(tokeniser.GetNextToken(), TOKEN_STRING);
+    tokeniser.PutBackToken();
+    tokeniser.GetNextToken();
+    EXPECT_EQ(tokeniser.GetTokenLine(), 2);
+    EXPECT_EQ(tokeniser.GetTokenColumn(), 3);
+    tokeniser.GetNextToken();
+    EXPECT_EQ(tokeniser.GetTokenColumn(), 7);
+}
+
+// A token too long for the text buffer pushes back the character that did
+// not fit: the next token starts right there.
+TEST(TokeniserPlace, OverlongTokenSplitsWhereTheBufferEnds)
+{
+    const std::string word(CTokeniser::kMaxTokenLength + 5, 'w');
+    EXPECT_EQ(
+        Places("\n" + word),
+        (std::vector<std::string>{"2:1", "2:" + std::to_string(CTokeniser::kMaxTokenLength + 1),
+                                  "2:" + std::to_string(CTokeniser::kMaxTokenLength + 6)}));
+}
+
 TEST(TokeniserLength, LongestTokensAreAccepted)
 {
     const std::string word = "w" + std::string(257, 'x');

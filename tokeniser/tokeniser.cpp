@@ -69,6 +69,9 @@ eTokenType CTokeniser::GetNextToken()
         const char ch = static_cast<char>(c);
         switch (state) {
         case SCAN_START:
+            // Whatever comes here but a blank or a comment starts the token.
+            if (c == -1 || (ch != '#' && !IsWhitespace(ch)))
+                tokenPosition = lastCharPosition;
             if (c == -1) {
                 currentToken = TOKEN_EOF;
                 state = SCAN_DONE;
@@ -94,6 +97,7 @@ eTokenType CTokeniser::GetNextToken()
             if (c == '\n') {
                 state = SCAN_START;
             } else if (c == -1) {
+                tokenPosition = lastCharPosition;
                 currentToken = TOKEN_EOF;
                 state = SCAN_DONE;
             }
@@ -157,19 +161,45 @@ int CTokeniser::GetTokenInt()
     return tokenValue;
 }
 
+eTokenType CTokeniser::GetTokenType() const
+{
+    return lastToken;
+}
+
+int CTokeniser::GetTokenLine() const
+{
+    return tokenPosition.line;
+}
+
+int CTokeniser::GetTokenColumn() const
+{
+    return tokenPosition.column;
+}
+
 int CTokeniser::GetChar()
 {
     if (charPutBack) {
         charPutBack = false;
+        lastCharPosition = putBackPosition;
         return putBackChar;
     }
-    return ReadChar();
+    const int c = ReadChar();
+    lastCharPosition = nextPosition;
+    if (c == '\n') {
+        ++nextPosition.line;
+        nextPosition.column = 1;
+    } else if (c != -1) {
+        ++nextPosition.column;
+    }
+    return c;
 }
 
+// The character read last is the one pushed back, so it keeps its place.
 void CTokeniser::UngetChar(int character)
 {
     charPutBack = true;
     putBackChar = character;
+    putBackPosition = lastCharPosition;
 }
 
 bool CTokeniser::AppendChar(char character)

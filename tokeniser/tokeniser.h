@@ -1,6 +1,7 @@
 // The script tokeniser: turns a script into words, quoted strings, decimal
 // numbers, errors and end of input. Comments ("#" to the end of the line) and
-// whitespace never reach the caller.
+// whitespace never reach the caller. Every token knows where it starts in the
+// script, so that a failing statement can be pointed at.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,15 @@ class CTokeniser {
     virtual bool IsTokenPutBack();
     virtual const char *GetTokenString();
     virtual int GetTokenInt();
+    // The type GetNextToken returned last (also for a put-back token).
+    eTokenType GetTokenType() const;
+    // Where the current token starts: the line (1 for the first) and the
+    // column (1 for the first byte of a line) of its first character; for a
+    // quoted string its opening quote, for end of input the place just after
+    // the last character. Every byte is one column, a tab and a carriage
+    // return too; a line feed starts the next line.
+    int GetTokenLine() const;
+    int GetTokenColumn() const;
     // The next input character as 0 to 255, or -1 at end of input.
     virtual int ReadChar() = 0;
 
@@ -48,8 +58,18 @@ class CTokeniser {
     static bool IsIdentifierChar(char character);
 
   private:
+    // A place in the script, counted as GetTokenLine and GetTokenColumn say.
+    struct Position {
+        int line = 1;
+        int column = 1;
+    };
+
     bool charPutBack = false;
     int putBackChar = -1;
+    Position putBackPosition;  // where the pushed-back character stands
+    Position nextPosition;     // where the next character ReadChar gives stands
+    Position lastCharPosition; // where the character GetChar returned last stands
+    Position tokenPosition;    // where the current token starts
     bool tokenPutBack = false;
     char tokenText[kMaxTokenLength + 1] = {};
     int tokenLength = 0;

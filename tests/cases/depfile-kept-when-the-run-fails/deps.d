@@ -1,0 +1,4 @@
+out.bin out.inc: script.txt \
+ old.bin
+
+old.bin:

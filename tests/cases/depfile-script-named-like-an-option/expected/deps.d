@@ -1,0 +1,1 @@
+out.bin out.inc: -h

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Formats a manual page with groff's own checks and with man-db, failing on
+# any warning, and checks that it names the project's version and, for
+# pixcrunch(1), every keyword of the script language.
+# Usage: man_test.sh SOURCE PAGE VERSION
+set -euo pipefail
+[ $# -eq 3 ] || { echo "usage: $0 SOURCE PAGE VERSION" >&2; exit 2; }
+source="$1" page="$2" version="$3"
+file="$source/man/$page.1"
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+warnings="$(MANROFFSEQ='' groff -man -ww -z "$file" 2>&1)"
+[ -z "$warnings" ] || fail "groff warns about $page.1:"$'\n'"$warnings"
+warnings="$(MANWIDTH=80 MANPAGER=cat man --warnings -l "$file" 2>&1 >/dev/null)"
+[ -z "$warnings" ] || fail "man warns about $page.1:"$'\n'"$warnings"
+
+title="$(grep -m 1 '^\.TH ' "$file")"
+[[ "$title" == *"\"pixcrunch $version\""* ]] || fail "$page.1's title line does not name version $version: $title"
+
+if [ "$page" = pixcrunch ]; then
+    # The keywords of the interpreter's tables: each compression and data type
+    # has its own entry in the page.
+    keywords="$(grep -oE '\{"[a-z0-9]+", *(MakeWriter|process_)' "$source/driver/interpreter.cpp" |
+        sed -E 's/^\{"([a-z0-9]+)".*/\1/')"
+    [ "$(echo "$keywords" | wc -w)" -ge 15 ] ||
+        fail "found only these keywords in driver/interpreter.cpp: $keywords"
+    # The words that open a tagged paragraph (.TP then .B, .BR or .BI).
+    entries=" $(grep -A1 '^\.TP' "$file" | grep -E '^\.B[RI]? ' | awk '{ print $2 }' | tr -d '"' | tr '\n' ' ') "
+    for keyword in $keywords org limit headers; do
+        [[ "$entries" == *" $keyword "* ]] || fail "pixcrunch.1 has no entry for '$keyword'"
+    done
+fi
+exit $status
