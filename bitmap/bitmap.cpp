@@ -470,23 +470,17 @@ static bool ReadTruecolour(FILE *file, const BmpHeader &header, int64_t fileLeng
     const unsigned red = MaskShift(header.redMask);
     const unsigned green = MaskShift(header.greenMask);
     const unsigned blue = MaskShift(header.blueMask);
-    cSpectrumColours colours(8);
-    picture.pixels.resize(frame.width * frame.height);
-    for (size_t y = 0; y < frame.height; ++y) {
-        for (size_t x = 0; x < frame.width; ++x) {
-            const uint32_t bits = value(x, y);
-            TruecolourPixel pixel;
-            pixel.red = static_cast<uint16_t>(bits >> red & 0xFF);
-            pixel.green = static_cast<uint16_t>(bits >> green & 0xFF);
-            pixel.blue = static_cast<uint16_t>(bits >> blue & 0xFF);
-            pixel.transparent = hasAlpha && (bits & header.alphaMask) == 0;
-            if (!colours.ColourNumber(pixel, static_cast<int>(x), static_cast<int>(y), fileName,
-                                      picture.pixels[y * frame.width + x]))
-                return false;
-        }
-    }
-    colours.FillPalette(picture.palette);
-    return true;
+    const auto pixelAt = [&](size_t x, size_t y) {
+        const uint32_t bits = value(x, y);
+        TruecolourPixel pixel;
+        pixel.red = static_cast<uint16_t>(bits >> red & 0xFF);
+        pixel.green = static_cast<uint16_t>(bits >> green & 0xFF);
+        pixel.blue = static_cast<uint16_t>(bits >> blue & 0xFF);
+        pixel.transparent = hasAlpha && (bits & header.alphaMask) == 0;
+        return pixel;
+    };
+    return MapSpectrumColours(frame.width, frame.height, 8, fileName, pixelAt, picture.pixels,
+                              picture.palette);
 }
 
 // Reads the pixel data from the header's pixel-data offset into `picture`,

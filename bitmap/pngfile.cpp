@@ -252,27 +252,21 @@ static bool MapTruecolour(const std::vector<uint8_t> &decoded, const PngLayout &
     const size_t channelBytes = static_cast<size_t>(layout.bitDepth) / 8;
     const size_t pixelBytes = rowBytes / width;
     const bool alpha = pixelBytes / channelBytes == 4;
-    cSpectrumColours colours(layout.bitDepth);
-    for (size_t y = 0; y < layout.height; ++y) {
-        const uint8_t *row = &decoded[y * rowBytes];
-        for (size_t x = 0; x < width; ++x) {
-            const uint8_t *in = row + x * pixelBytes;
-            const auto channel = [in, channelBytes](size_t n) {
-                const uint8_t *at = in + n * channelBytes;
-                return static_cast<uint16_t>(channelBytes == 1 ? at[0] : at[0] << 8 | at[1]);
-            };
-            TruecolourPixel pixel;
-            pixel.red = channel(0);
-            pixel.green = channel(1);
-            pixel.blue = channel(2);
-            pixel.transparent = alpha && channel(3) == 0;
-            if (!colours.ColourNumber(pixel, static_cast<int>(x), static_cast<int>(y), fileName,
-                                      picture.pixels[y * width + x]))
-                return false;
-        }
-    }
-    colours.FillPalette(picture.palette);
-    return true;
+    const auto pixelAt = [&](size_t x, size_t y) {
+        const uint8_t *in = &decoded[y * rowBytes + x * pixelBytes];
+        const auto channel = [in, channelBytes](size_t n) {
+            const uint8_t *at = in + n * channelBytes;
+            return static_cast<uint16_t>(channelBytes == 1 ? at[0] : at[0] << 8 | at[1]);
+        };
+        TruecolourPixel pixel;
+        pixel.red = channel(0);
+        pixel.green = channel(1);
+        pixel.blue = channel(2);
+        pixel.transparent = alpha && channel(3) == 0;
+        return pixel;
+    };
+    return MapSpectrumColours(width, layout.height, layout.bitDepth, fileName, pixelAt,
+                              picture.pixels, picture.palette);
 }
 
 bool IsPngSignature(const uint8_t *bytes, size_t count)
@@ -337,7 +331,6 @@ static bool LoadPngBytes(const std::vector<uint8_t> &file, const char *fileName,
         FillPalette(palette, picture.palette);
         return true;
     }
-    picture.pixels.resize(size_t{layout.width} * height);
     return MapTruecolour(truecolour, layout, rowBytes, fileName, picture);
 }
 

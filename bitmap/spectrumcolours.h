@@ -2,7 +2,9 @@
 // been saved with a palette: each pixel's index is its colour number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One pixel of a truecolour file: its channels as the file holds them (8 or
 // 16 bits each), and whether it is fully transparent.
@@ -46,3 +48,22 @@ class cSpectrumColours {
     int channelBits;
     int dimLevel = 0; // 0 until the first dim pixel
 };
+
+// The colour numbers of a width x height truecolour picture, rows top first,
+// into `numbers`, and their palette: pixelAt(x, y) gives each pixel as the
+// file holds it (channelBits a channel). False, after the line that names
+// it, at the first pixel that is not a Spectrum colour of the picture.
+template <typename PixelAt>
+bool MapSpectrumColours(size_t width, size_t height, int channelBits, const char *fileName,
+                        PixelAt pixelAt, std::vector<uint8_t> &numbers, uint8_t (&palette)[256][3])
+{
+    cSpectrumColours colours(channelBits);
+    numbers.resize(width * height);
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x)
+            if (!colours.ColourNumber(pixelAt(x, y), static_cast<int>(x), static_cast<int>(y),
+                                      fileName, numbers[y * width + x]))
+                return false;
+    colours.FillPalette(palette);
+    return true;
+}

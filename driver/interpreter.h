@@ -14,7 +14,7 @@ extern int g_blockId;
 // Where a script failed: the first token of the statement that failed (line
 // and column as the tokeniser counts them) and a one-line description of what
 // that statement was doing, e.g. "block 'ship' failed (compression
-// compressnone, data type maskedsprite, file 'ship.bmp')".
+// 'compressnone', data type 'maskedsprite', file 'ship.bmp')".
 struct ScriptFailure {
     int line = 0;
     int column = 0;

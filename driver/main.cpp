@@ -1,5 +1,6 @@
-// pixcrunch [-h] [--version] [-M DEPFILE] SCRIPT BIN INC: runs a conversion script,
-// data blocks to the binary file and their labels to the include file.
+// pixcrunch [-h] [--version] [-M DEPFILE] SCRIPT BIN INC: runs a conversion
+// script, writing the data blocks to the binary file and their labels to the
+// include file.
 #include "common/file.h"
 #include "common/inputlog.h"
 #include "driver/interpreter.h"
