@@ -301,7 +301,7 @@ int main(int argc, char **argv)
         }
         Bytes decoded;
         int decodedDelta = 0;
-        const bool decodes = zx0test::DecodeZx0(stream, &decoded, &decodedDelta) &&
+        const bool decodes = zx0unpack::DecodeZx0(stream, &decoded, &decodedDelta) &&
                              decoded == block.data && decodedDelta == delta;
 
         long optimum = -1;
@@ -312,7 +312,7 @@ int main(int argc, char **argv)
             const Bytes shortest = zx0::Emit(data, size, zx0test::OptimalParse(data, size));
             optimumSeconds = Milliseconds(std::chrono::steady_clock::now() - start) / 1000;
             optimum = static_cast<long>(shortest.size());
-            optimumDecodes = zx0test::DecodeZx0(shortest, &decoded) && decoded == block.data;
+            optimumDecodes = zx0unpack::DecodeZx0(shortest, &decoded) && decoded == block.data;
         }
 
         long encodeKilobytes = -1;

@@ -91,7 +91,7 @@ void CheckWriter(cBinWriter_Compressed &writer, int unitBytes, const uint8_t *da
     Bytes decoded;
     if (unitBytes == 0) {
         int delta = 0;
-        FUZZ_CHECK(zx0test::DecodeZx0(stream, &decoded, &delta), "a malformed stream of %zu bytes",
+        FUZZ_CHECK(zx0unpack::DecodeZx0(stream, &decoded, &delta), "a malformed stream of %zu bytes",
                    stream.size());
         FUZZ_CHECK(stream.size() <= LongestZx0Stream(kept), "%zu bytes for a block of %zu",
                    stream.size(), kept);

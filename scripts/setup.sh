@@ -4,8 +4,9 @@
 set -euo pipefail
 
 # dpkg-dev gives the Debian package its dependencies (dpkg-shlibdeps); man-db
-# and groff-base format the manual pages in their tests.
-packages=(cmake g++ make libpng-dev libgtest-dev libbenchmark-dev libz80ex-dev pasmo z80asm
+# and groff-base format the manual pages in their tests; chromium opens the
+# pages pixview writes in the browser test.
+packages=(cmake g++ make libpng-dev libgtest-dev libbenchmark-dev libz80ex-dev pasmo z80asm chromium
           dpkg-dev man-db groff-base "$@")
 
 missing=()

@@ -244,7 +244,7 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
             Bytes decoded;
             if (type == kZx0) {
                 int delta = 0;
-                EXPECT_TRUE(zx0test::DecodeZx0(payload, &decoded, &delta));
+                EXPECT_TRUE(zx0unpack::DecodeZx0(payload, &decoded, &delta));
                 EXPECT_EQ(equate(tag + "_delta"), delta);
             } else {
                 EXPECT_TRUE(DecodeRunLength(payload, type, &decoded));

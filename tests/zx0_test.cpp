@@ -18,7 +18,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 using zx0::Command;
 using zx0::Kind;
-using zx0test::DecodeZx0;
+using zx0unpack::DecodeZx0;
 using zx0test::OptimalParse;
 
 Bytes Text(const std::string &text)

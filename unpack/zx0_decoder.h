@@ -1,6 +1,7 @@
 // A decoder of ZX0 streams (version 2, forward), written from the stream
 // format alone and kept apart from the writer so that it can check it. It is
-// strict: anything a correct writer never writes is refused.
+// strict: anything a correct writer never writes is refused. The tests check
+// the writer with it and pixview unpacks blocks with it.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-namespace zx0test {
+namespace zx0unpack {
 
 // Reads a stream the way a decoder must: control bits from bit bytes taken at
 // the moment their first bit is needed, data bytes in between.
@@ -77,9 +78,9 @@ class Zx0Reader {
 // cut short (a bit byte or a data byte missing), an offset reaching before the
 // first byte, a gamma code of more than 16 data bits, an offset high part past
 // the end marker, unused bits of the last bit byte not 0, or anything after
-// the end marker.
+// the end marker; and for a stream that decodes to more than `limit` bytes.
 inline bool DecodeZx0(const std::vector<unsigned char> &stream, std::vector<unsigned char> *decoded,
-                      int *delta = nullptr)
+                      int *delta = nullptr, size_t limit = static_cast<size_t>(-1))
 {
     decoded->clear();
     Zx0Reader reader(stream);
@@ -90,8 +91,11 @@ inline bool DecodeZx0(const std::vector<unsigned char> &stream, std::vector<unsi
                                       static_cast<long>(reader.BytesRead()));
     };
     size_t lastOffset = 1;
+    const auto fits = [&](int length) {
+        return limit - decoded->size() >= static_cast<size_t>(length);
+    };
     const auto copy = [&](int length) {
-        if (lastOffset > decoded->size())
+        if (lastOffset > decoded->size() || !fits(length))
             return false;
         for (int i = 0; i < length; ++i) {
             decoded->push_back((*decoded)[decoded->size() - lastOffset]);
@@ -106,7 +110,7 @@ inline bool DecodeZx0(const std::vector<unsigned char> &stream, std::vector<unsi
     for (;;) {
         int length = 0;
         if (command == Literals) {
-            if (!reader.Gamma(&length, false))
+            if (!reader.Gamma(&length, false) || !fits(length))
                 return false;
             for (int i = 0; i < length; ++i) {
                 unsigned char byte = 0;
@@ -149,4 +153,4 @@ inline bool DecodeZx0(const std::vector<unsigned char> &stream, std::vector<unsi
     return true;
 }
 
-} // namespace zx0test
+} // namespace zx0unpack

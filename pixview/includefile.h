@@ -1,0 +1,77 @@
+// Reading the include file that pixcrunch writes beside its binary file: the
+// base address, and for every block its data type, its equ fields, the
+// writer's notes and its header line, in the order of the binary file.
+#pragma once
+
+#include <istream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pixview {
+
+// The data types, told apart by the include file's data-type line. A title
+// screen shares its line with the gfx block and is told apart by its size.
+enum class DataType {
+    Raw,
+    UnmaskedSprite,
+    MaskedSprite,
+    LineAnim,
+    GfxBlock,
+    Greyscale,
+    ColourBlock,
+    FullScreenMask,
+    TilePicture,
+    TitleScreen,
+    ColourTile,
+    Unknown,
+};
+
+// The script keyword of a data type ("titlescreen"), or "unknown".
+const char *DataTypeKeyword(DataType type);
+
+// The compression types of the block header and the writers' notes.
+enum { kCompressionNone = 0, kCompressionByte = 1, kCompressionWord = 2, kCompressionZx0 = 3 };
+// "none", "byte", "word", "zx0", or "unknown".
+const char *CompressionName(int type);
+
+struct BlockInfo {
+    int line = 0;               // the include line of the data-type line
+    std::string dataTypeLine;   // the words after "; Data type: "
+    DataType type = DataType::Unknown;
+    std::string inputFile;      // the words after "; Input file: "
+    std::string tag;            // empty until the address line is read
+    long long address = 0;
+    // Every "TAG_NAME equ VALUE" line but the address line, by NAME.
+    std::map<std::string, long long> fields;
+    long long written = -1;     // "; N bytes written": the payload's length
+    int compression = -1;       // from the writer's note
+    bool chosenByBest = false;  // "; best compression: ..." (compressbest)
+    bool hasHeader = false;     // "; Header: T,L"
+    int headerType = 0;
+    long long headerLength = 0;
+    // A base address set since the block before: the block after the org
+    // line lies at that address.
+    bool orgBefore = false;
+    long long org = 0;
+    // The first thing wrong with the block's lines, or empty.
+    std::string problem;
+    int problemLine = 0;
+};
+
+struct IncludeInfo {
+    std::vector<BlockInfo> blocks;
+    bool hasTotal = false;
+    long long total = 0;
+    bool hasLimit = false;
+    long long limit = 0;
+    // A base address set after the last block (nothing lies there).
+    bool trailingOrg = false;
+};
+
+// Reads an include file. False, with `error` set to one line, when the text
+// is not an include file that pixcrunch wrote; problems of single blocks are
+// left in their BlockInfo so that the other blocks can still be drawn.
+bool ReadIncludeFile(std::istream &in, IncludeInfo *info, std::string *error);
+
+} // namespace pixview
