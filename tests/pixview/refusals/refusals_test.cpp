@@ -1,0 +1,408 @@
+// pixview run on a binary and include file that the real pixcrunch wrote,
+// and on copies of them with one thing wrong: each fault gets its own one
+// error line and exit code 255, the blocks that can still be drawn are drawn,
+// and nothing is written outside the output folder.
+#include "bmp_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace testbmp;
+
+namespace {
+
+std::string ReadText(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Replaces the one occurrence of `from` in `text`.
+std::string Replace(std::string text, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "no '" << from << "'";
+    EXPECT_EQ(text.find(from, at + 1), std::string::npos) << "'" << from << "' twice";
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+const fs::path kRoot = fs::path(PIXVIEW_SCRATCH) / "refusals";
+
+// The files and folders under `folder`, relative to it, folders with "/".
+std::set<std::string> Listing(const fs::path &folder)
+{
+    std::set<std::string> names;
+    if (!fs::exists(folder))
+        return names;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        names.insert(entry.path().lexically_relative(folder).string() +
+                     (entry.is_directory() && !entry.is_symlink() ? "/" : ""));
+    return names;
+}
+
+struct Outcome {
+    std::string stdoutText;
+    std::string stderrText;
+    int exit = 0;
+};
+
+// Runs a program in `dir` with arguments already quoted for the shell.
+Outcome RunIn(const fs::path &dir, const std::string &program, const std::string &arguments)
+{
+    const std::string command = "cd '" + dir.string() + "' && '" + program + "' " + arguments +
+                                " > run.stdout 2> run.stderr";
+    const int status = std::system(command.c_str());
+    Outcome run;
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.stdoutText = ReadText(dir / "run.stdout");
+    run.stderrText = ReadText(dir / "run.stderr");
+    fs::remove(dir / "run.stdout");
+    fs::remove(dir / "run.stderr");
+    return run;
+}
+
+// One conversion, made once: a raw block, a byte-compressed sprite, a
+// ZX0-compressed greyscale picture, then, without headers, a
+// word-compressed raw block.
+class PixviewRefusals : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        const fs::path dir = kRoot / "base";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        WriteText(dir / "data.bin", "0123456789");
+        WriteText(dir / "tail.bin", "abababababab");
+        std::vector<std::vector<uint8_t>> ship(8, std::vector<uint8_t>(16, 7));
+        for (int y = 0; y < 8; ++y)
+            for (int x = y; x < 16 - y; ++x)
+                ship[static_cast<size_t>(y)][static_cast<size_t>(x)] = 0;
+        WriteFileBytes(dir / "ship.bmp", Picture(ship).Bytes());
+        std::vector<std::vector<uint8_t>> shade(4, std::vector<uint8_t>(8));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                shade[static_cast<size_t>(y)][static_cast<size_t>(x)] =
+                    static_cast<uint8_t>((x + y) % 8);
+        WriteFileBytes(dir / "shade.bmp", Picture(shade).Bytes());
+        WriteText(dir / "script.txt", "org 32768\nlimit 4096\n"
+                                      "bytes compressnone raw \"data.bin\"\n"
+                                      "ship compressbyte unmaskedsprite \"ship.bmp\"\n"
+                                      "shade compresszx0 greyscale \"shade.bmp\"\n"
+                                      "headers off\n"
+                                      "tail compressword raw \"tail.bin\"\n");
+        ASSERT_EQ(RunIn(dir, PIXCRUNCH_PROGRAM, "script.txt out.bin out.inc").exit, 0);
+        bin = ReadText(dir / "out.bin");
+        inc = ReadText(dir / "out.inc");
+    }
+
+    // The Spectrum colours as a palette: index n is colour number n.
+    static BmpBuilder Picture(const std::vector<std::vector<uint8_t>> &rows)
+    {
+        BmpBuilder bmp = ImageFromRows(rows);
+        for (int n = 0; n < 16; ++n) {
+            const uint8_t level = n & 8 ? 255 : 215;
+            SetColour(bmp, n, n & 1 ? level : 0, n & 4 ? level : 0, n & 2 ? level : 0);
+        }
+        return bmp;
+    }
+
+    // A fresh folder for one case, holding `binText` as out.bin and
+    // `incText` as out.inc.
+    static fs::path CaseFolder(const std::string &name, const std::string &binText,
+                               const std::string &incText)
+    {
+        const fs::path dir = kRoot / name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        WriteText(dir / "out.bin", binText);
+        WriteText(dir / "out.inc", incText);
+        return dir;
+    }
+
+    static Outcome View(const fs::path &dir, const std::string &arguments = "out.bin out.inc view")
+    {
+        return RunIn(dir, PIXVIEW_PROGRAM, arguments);
+    }
+
+    static std::string bin;
+    static std::string inc;
+};
+
+std::string PixviewRefusals::bin;
+std::string PixviewRefusals::inc;
+
+TEST_F(PixviewRefusals, SoundFilesDrawEveryPictureBlock)
+{
+    const fs::path dir = CaseFolder("sound", bin, inc);
+    const Outcome run = View(dir);
+    EXPECT_EQ(run.exit, 0);
+    EXPECT_EQ(run.stderrText, "");
+    EXPECT_EQ(run.stdoutText, "Drew unmaskedsprite 'ship' to view/ship.png\n"
+                              "Drew greyscale 'shade' to view/shade.png\n"
+                              "Wrote view/index.html\n");
+    EXPECT_EQ(Listing(dir), (std::set<std::string>{"out.bin", "out.inc", "view/",
+                                                   "view/index.html", "view/ship.png",
+                                                   "view/shade.png"}));
+    const std::string page = ReadText(dir / "view/index.html");
+    for (const char *text : {"bytes", "ship", "shade", "tail", "Raw data: listed, not drawn.",
+                             "32771 (8003h)", "<img src=\"ship.png\" width=\"48\" height=\"24\"",
+                             "<img src=\"shade.png\" width=\"24\" height=\"12\"",
+                             "zx0", "byte", "word", "Bytes free"})
+        EXPECT_NE(page.find(text), std::string::npos) << "no '" << text << "' in the page";
+}
+
+// A fault in one block's lines or data: that block is not drawn, the others
+// are, and the one line names the include file's line and the block.
+struct BlockFault {
+    const char *name;
+    std::string (*bin)(std::string);
+    std::string (*inc)(std::string);
+    const char *stderrText;
+    std::set<std::string> pictures;
+};
+
+std::string Same(std::string text) { return text; }
+
+const BlockFault kBlockFaults[] = {
+    {"unknown-data-type", Same,
+     [](std::string text) {
+         return Replace(text, "; Data type: greyscale", "; Data type: sepia");
+     },
+     "pixview: out.inc:LINE: block 'shade': unknown data type 'sepia'\n", {"ship.png"}},
+    {"size-disagrees", Same,
+     [](std::string text) { return Replace(text, "ship_size equ 16", "ship_size equ 18"); },
+     "pixview: out.inc:LINE: block 'ship': ship_size is 18, its other lines give 16 bytes\n",
+     {"shade.png"}},
+    {"field-missing", Same,
+     [](std::string text) { return Replace(text, "shade_height equ 4\n", ""); },
+     "pixview: out.inc:LINE: block 'shade': the block has no 'shade_height' line\n",
+     {"ship.png"}},
+    {"address-disagrees", Same,
+     [](std::string text) {
+         return Replace(text, "ship_address equ 32784", "ship_address equ 32785");
+     },
+     "pixview: out.inc:LINE: block 'ship': ship_address is 32785, but the block lies at 32784\n",
+     {"shade.png"}},
+    {"header-disagrees",
+     [](std::string text) {
+         text[13] = 2; // the sprite's header type: word, not byte
+         return text;
+     },
+     Same,
+     "pixview: out.inc:LINE: block 'ship': its header in out.bin at byte 13 is 2,18, not the "
+     "include file's 1,18\n",
+     {}},
+    {"run-length-stream-broken",
+     [](std::string text) {
+         text[16 + 17] = 0x05; // its end byte
+         return text;
+     },
+     Same,
+     "pixview: out.inc:LINE: block 'ship': its byte-compressed payload does not unpack to the 16 "
+     "bytes its lines give\n",
+     {"shade.png"}},
+    {"zx0-stream-broken",
+     [](std::string text) {
+         text[text.size() - 4 - 1] = '\x7F'; // the last byte of its stream
+         return text;
+     },
+     Same,
+     "pixview: out.inc:LINE: block 'shade': its zx0-compressed payload does not unpack to the 32 "
+     "bytes its lines give\n",
+     {"ship.png"}},
+    {"delta-disagrees", Same,
+     [](std::string text) { return Replace(text, "shade_delta equ ", "shade_delta equ 1"); },
+     "pixview: out.inc:LINE: block 'shade': shade_delta is 1D, but its stream needs D\n",
+     {"ship.png"}},
+};
+
+class PixviewBlockFaults : public PixviewRefusals,
+                           public ::testing::WithParamInterface<BlockFault> {};
+
+TEST_P(PixviewBlockFaults, OneLineAndTheOtherBlocksDrawn)
+{
+    const BlockFault &fault = GetParam();
+    const std::string faultyInc = fault.inc(inc);
+    const fs::path dir = CaseFolder(fault.name, fault.bin(bin), faultyInc);
+    const Outcome run = View(dir);
+    EXPECT_EQ(run.exit, 255);
+    // The line names the block's data-type line in the include file, and
+    // the delta case the delta's digits.
+    std::string expected = fault.stderrText;
+    const std::string tag = expected.substr(expected.find('\'') + 1,
+                                            expected.find('\'', expected.find('\'') + 1) -
+                                                expected.find('\'') - 1);
+    const size_t address = faultyInc.find(tag + "_address equ");
+    const size_t typeLine = faultyInc.rfind("; Data type:", address);
+    const long line = std::count(faultyInc.begin(), faultyInc.begin() + static_cast<long>(typeLine),
+                                 '\n') + 1;
+    expected = Replace(expected, "LINE", std::to_string(line));
+    if (expected.find("needs D") != std::string::npos) {
+        const size_t at = inc.find("shade_delta equ ") + 16;
+        const std::string delta = inc.substr(at, inc.find('\n', at) - at);
+        expected = Replace(Replace(expected, "1D,", "1" + delta + ","), "needs D", "needs " + delta);
+    }
+    EXPECT_EQ(run.stderrText, expected);
+    std::set<std::string> expectedFiles = {"out.bin", "out.inc", "view/", "view/index.html"};
+    for (const std::string &picture : fault.pictures)
+        expectedFiles.insert("view/" + picture);
+    EXPECT_EQ(Listing(dir), expectedFiles);
+    const std::string page = ReadText(dir / "view/index.html");
+    EXPECT_NE(page.find("<p class=\"error\">Not drawn: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PixviewBlockFaults, ::testing::ValuesIn(kBlockFaults),
+                         [](const ::testing::TestParamInfo<BlockFault> &param) {
+                             std::string name = param.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// Faults of the whole file: one line each, exit 255.
+TEST_F(PixviewRefusals, FileFaults)
+{
+    struct Case {
+        const char *name;
+        std::string binText;
+        std::string incText;
+        const char *arguments;
+        const char *stderrText;
+        bool viewWritten;
+    };
+    const Case cases[] = {
+        {"bin-missing", bin, inc, "nothere.bin out.inc view",
+         "pixview: can't read 'nothere.bin': No such file or directory\n", false},
+        {"inc-is-a-folder", bin, inc, "out.bin . view", "pixview: can't read '.': not a file\n",
+         false},
+        {"inc-not-from-pixcrunch", bin, "title equ 5\n", "out.bin out.inc view",
+         "pixview: out.inc: not an include file written by pixcrunch (no '; Data generated by "
+         "pixcrunch' line)\n",
+         false},
+        {"outdir-is-a-file", bin, inc, "out.bin out.inc out.bin",
+         "pixview: 'out.bin' is not a folder\n", false},
+        {"bin-longer", bin + "xyz", inc, "out.bin out.inc view",
+         "pixview: out.bin: 3 bytes after the last block that out.inc describes\n", true},
+        {"total-disagrees", bin,
+         Replace(inc, "; Total bytes written: ", "; Total bytes written: 1"),
+         "out.bin out.inc view", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = CaseFolder(c.name, c.binText, c.incText);
+        const Outcome run = View(dir, c.arguments);
+        EXPECT_EQ(run.exit, 255);
+        if (std::string(c.name) == "total-disagrees")
+            EXPECT_EQ(run.stderrText.rfind("pixview: out.inc: the total of 1", 0), 0u)
+                << run.stderrText;
+        else
+            EXPECT_EQ(run.stderrText, c.stderrText);
+        EXPECT_EQ(fs::exists(dir / "view/index.html"), c.viewWritten);
+    }
+}
+
+// A binary file cut inside a block: the blocks before it are drawn, the one
+// cut and the ones after it are not found.
+TEST_F(PixviewRefusals, BinaryCutShort)
+{
+    const fs::path dir = CaseFolder("cut", bin.substr(0, bin.size() - 2), inc);
+    const Outcome run = View(dir);
+    EXPECT_EQ(run.exit, 255);
+    EXPECT_NE(run.stderrText.find("block 'tail': its 4 bytes at byte"), std::string::npos)
+        << run.stderrText;
+    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
+    EXPECT_TRUE(fs::exists(dir / "view/ship.png"));
+    EXPECT_TRUE(fs::exists(dir / "view/shade.png"));
+}
+
+// Tags that would name a path, tags that differ only in letter case, and a
+// link in the output folder that leads out of it: every file lands in the
+// output folder, the link is replaced, not written through.
+TEST_F(PixviewRefusals, NothingWrittenOutsideTheFolder)
+{
+    const fs::path dir = kRoot / "paths";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "view");
+    fs::copy_file(kRoot / "base/ship.bmp", dir / "ship.bmp");
+    WriteText(dir / "script.txt", "\"../up\" compressnone unmaskedsprite \"ship.bmp\"\n"
+                                  "\"/abs/x\" compressnone unmaskedsprite \"ship.bmp\"\n"
+                                  "Ship compressnone unmaskedsprite \"ship.bmp\"\n"
+                                  "ship compressnone unmaskedsprite \"ship.bmp\"\n");
+    ASSERT_EQ(RunIn(dir, PIXCRUNCH_PROGRAM, "script.txt out.bin out.inc").exit, 0);
+    WriteText(dir / "outside.txt", "keep");
+    fs::create_symlink("../outside.txt", dir / "view/_abs_x.png");
+    const Outcome run = View(dir);
+    EXPECT_EQ(run.exit, 0) << run.stderrText;
+    EXPECT_EQ(ReadText(dir / "outside.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir / "view/_abs_x.png"));
+    EXPECT_EQ(Listing(dir / "view"), (std::set<std::string>{"___up.png", "_abs_x.png", "Ship.png",
+                                                            "ship-2.png", "index.html"}));
+    EXPECT_EQ(Listing(dir).size(), Listing(dir / "view").size() + 6); // inputs, outputs, view/
+}
+
+TEST_F(PixviewRefusals, CommandLine)
+{
+    const fs::path dir = CaseFolder("command-line", bin, inc);
+    const char kUsage[] = "usage: pixview [-h] [--version] [--zoom N] BIN INC OUTDIR\n";
+    struct Case {
+        const char *arguments;
+        std::string stderrText;
+    };
+    const Case cases[] = {
+        {"", kUsage},
+        {"out.bin out.inc", kUsage},
+        {"out.bin out.inc view extra", kUsage},
+        {"--zoom", std::string("pixview: --zoom needs a number\n") + kUsage},
+        {"--zoom 0 out.bin out.inc view",
+         "pixview: the zoom must be a whole number from 1 to 8, not '0'\n"},
+        {"--zoom=9 out.bin out.inc view",
+         "pixview: the zoom must be a whole number from 1 to 8, not '9'\n"},
+        {"--zoom 2x out.bin out.inc view",
+         "pixview: the zoom must be a whole number from 1 to 8, not '2x'\n"},
+        {"-z out.bin out.inc view", std::string("pixview: unknown option '-z'\n") + kUsage},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome run = View(dir, c.arguments);
+        EXPECT_EQ(run.exit, 255);
+        EXPECT_EQ(run.stdoutText, "");
+        EXPECT_EQ(run.stderrText, c.stderrText);
+    }
+    EXPECT_FALSE(fs::exists(dir / "view"));
+
+    const Outcome version = View(dir, "--version");
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_EQ(version.stdoutText, "pixview " PIXCRUNCH_VERSION "\n");
+    const Outcome help = View(dir, "--help out.bin");
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_EQ(help.stdoutText.rfind(kUsage, 0), 0u);
+    EXPECT_NE(help.stdoutText.find("--zoom N"), std::string::npos);
+
+    const Outcome zoomed = View(dir, "--zoom=1 out.bin out.inc view");
+    EXPECT_EQ(zoomed.exit, 0);
+    EXPECT_NE(ReadText(dir / "view/index.html").find("<img src=\"ship.png\" width=\"16\" height=\"8\""),
+              std::string::npos);
+}
+
+} // namespace
