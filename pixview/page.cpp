@@ -76,9 +76,11 @@ table { border-collapse: collapse; }
 th, td { text-align: left; padding: 0.15em 0.8em 0.15em 0; vertical-align: top; }
 th { font-weight: normal; color: #606060; }
 .summary { margin: 0.8em 0 1.5em; }
-.block { background: #ffffff; border: 1px solid #d0d0d0; padding: 0.8em 1em; margin: 0 0 1em; }
-.block h2 { font-size: 1.1em; margin: 0 0 0.5em; font-family: monospace; }
-.picture { overflow-x: auto; margin: 0 0 0.6em; }
+.block { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 0.6em 2em;
+  background: #ffffff; border: 1px solid #d0d0d0; padding: 0.8em 1em; margin: 0 0 1em; }
+.block h2 { flex-basis: 100%; font-size: 1.1em; margin: 0; font-family: monospace; }
+.picture { overflow-x: auto; max-width: 100%; }
+.block p { margin: 0; }
 .picture img { display: block; image-rendering: pixelated; border: 1px solid #808080;
   background: repeating-conic-gradient(#9c9c9c 0% 25%, #c4c4c4 0% 50%) 0 0 / 24px 24px; }
 .note { color: #606060; font-style: italic; }
