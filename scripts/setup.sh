@@ -5,8 +5,10 @@ set -euo pipefail
 
 # dpkg-dev gives the Debian package its dependencies (dpkg-shlibdeps); man-db
 # and groff-base format the manual pages in their tests; chromium opens the
-# pages pixview writes in the browser test.
+# pages pixview writes in the browser test; python3 reads the pictures back in
+# the example and browser tests.
 packages=(cmake g++ make libpng-dev libgtest-dev libbenchmark-dev libz80ex-dev pasmo z80asm chromium
+          python3
           dpkg-dev man-db groff-base "$@")
 
 missing=()

@@ -1,9 +1,9 @@
 # Checks of an installed tree, shared by install_test.sh and package_test.sh
 # (sourced, not run). check_installed_tree PREFIX SOURCE VERSION
-# BUILD_PIXCRUNCH BUILD_PAGEWRAP WORK: PREFIX holds exactly the programs, the
-# manual pages and the documentation; the installed programs give VERSION
-# and run from there, away from the build folder, writing what the build's
-# own programs write; `man` finds both pages under PREFIX.
+# BUILD_PIXCRUNCH BUILD_PAGEWRAP BUILD_PIXVIEW WORK: PREFIX holds exactly the
+# programs, the manual pages and the documentation; the installed programs
+# give VERSION and run from there, away from the build folder, writing what
+# the build's own programs write; `man` finds the three pages under PREFIX.
 
 fail() {
     echo "FAIL: $*" >&2
@@ -16,12 +16,15 @@ expected_files() {
     {
         echo bin/pagewrap
         echo bin/pixcrunch
+        echo bin/pixview
         echo share/doc/pixcrunch/README.md
+        echo share/doc/pixcrunch/examples/view/title.png
         for routine in "$source"/examples/z80/*.asm; do
             echo "share/doc/pixcrunch/$(basename "$routine")"
         done
         echo share/man/man1/pagewrap.1
         echo share/man/man1/pixcrunch.1
+        echo share/man/man1/pixview.1
     } | LC_ALL=C sort
 }
 
@@ -51,16 +54,18 @@ scores compressnone raw "scores.txt"
 SCRIPT
 }
 
-# Converts the script and wraps the binary file for bank 3 with the programs
-# PIXCRUNCH and PAGEWRAP, in DIR.
-convert_and_wrap() {
-    local pixcrunch="$1" pagewrap="$2" dir="$3"
+# Converts the script, wraps the binary file for bank 3 and draws its blocks
+# into DIR/view with the programs PIXCRUNCH, PAGEWRAP and PIXVIEW, in DIR.
+convert_wrap_and_view() {
+    local pixcrunch="$1" pagewrap="$2" pixview="$3" dir="$4"
     run_in "$dir" pixcrunch "$pixcrunch" script.txt out.bin out.inc
     run_in "$dir" pagewrap "$pagewrap" out.bin 3 out.bank
+    run_in "$dir" pixview "$pixview" out.bin out.inc view
 }
 
 check_installed_tree() {
-    local prefix="$1" source="$2" version="$3" build_pixcrunch="$4" build_pagewrap="$5" work="$6"
+    local prefix="$1" source="$2" version="$3" build_pixcrunch="$4" build_pagewrap="$5"
+    local build_pixview="$6" work="$7"
 
     # Exactly the programs, the pages and the documentation: no test,
     # benchmark, fuzzer or library.
@@ -71,7 +76,7 @@ check_installed_tree() {
         fail "$prefix does not hold exactly the files of an installation (< expected, > found)"
     fi
     local program
-    for program in pixcrunch pagewrap; do
+    for program in pixcrunch pagewrap pixview; do
         [ -x "$prefix/bin/$program" ] || fail "$prefix/bin/$program is not executable"
         [ "$("$prefix/bin/$program" --version)" = "$program $version" ] ||
             fail "$prefix/bin/$program --version does not print '$program $version'"
@@ -89,8 +94,9 @@ check_installed_tree() {
     rm -rf "$work"
     make_inputs "$source" "$work/installed"
     make_inputs "$source" "$work/built"
-    convert_and_wrap "$prefix/bin/pixcrunch" "$prefix/bin/pagewrap" "$work/installed"
-    convert_and_wrap "$build_pixcrunch" "$build_pagewrap" "$work/built"
+    convert_wrap_and_view "$prefix/bin/pixcrunch" "$prefix/bin/pagewrap" "$prefix/bin/pixview" \
+        "$work/installed"
+    convert_wrap_and_view "$build_pixcrunch" "$build_pagewrap" "$build_pixview" "$work/built"
 
     local dir="$work/installed"
     [ "$(cat "$dir/pixcrunch.exit")" = 0 ] ||
@@ -114,15 +120,29 @@ check_installed_tree() {
         fail "out.bank is not 31 bytes longer than out.bin"
     cmp -s <(tail -c +32 "$dir/out.bank") "$dir/out.bin" || fail "out.bank does not end with out.bin"
 
+    # The view: a picture of each sprite and the page; the raw score table
+    # is listed on the page, not drawn.
+    [ "$(cat "$dir/pixview.exit")" = 0 ] ||
+        fail "installed pixview exited with $(cat "$dir/pixview.exit"): $(cat "$dir/pixview.stderr")"
+    [ ! -s "$dir/pixview.stderr" ] ||
+        fail "installed pixview wrote to standard error: $(cat "$dir/pixview.stderr")"
+    [ "$(cat "$dir/pixview.stdout")" = "Drew maskedsprite 'player' to view/player.png
+Drew unmaskedsprite 'coin' to view/coin.png
+Wrote view/index.html" ] || fail "installed pixview printed: $(cat "$dir/pixview.stdout")"
+    [ "$(cd "$dir/view" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "coin.png index.html player.png " ] ||
+        fail "installed pixview wrote these files: $(ls -A "$dir/view")"
+    grep -qF '<h2>scores</h2>' "$dir/view/index.html" || fail "index.html does not list the raw block 'scores'"
+
     local file
-    for file in pixcrunch.stdout pixcrunch.exit out.bin out.inc pagewrap.stdout pagewrap.exit out.bank; do
+    for file in pixcrunch.stdout pixcrunch.exit out.bin out.inc pagewrap.stdout pagewrap.exit out.bank \
+        pixview.stdout pixview.exit view/player.png view/coin.png view/index.html; do
         cmp -s "$work/installed/$file" "$work/built/$file" ||
             fail "$file of the installed programs differs from the build's"
     done
 
     # `man pixcrunch` finds the installed pages.
     local page
-    for page in pixcrunch pagewrap; do
+    for page in pixcrunch pagewrap pixview; do
         [ "$(MANPATH="$prefix/share/man" man -w "$page")" = "$prefix/share/man/man1/$page.1" ] ||
             fail "man does not find $page(1) under $prefix/share/man"
     done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Formats a manual page with groff's own checks and with man-db, failing on
 # any warning, and checks that it names the project's version and, for
-# pixcrunch(1), every keyword of the script language.
+# pixcrunch(1), every keyword of the script language, for pixview(1), every
+# option of its help text and every data type it draws.
 # Usage: man_test.sh SOURCE PAGE VERSION
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 SOURCE PAGE VERSION" >&2; exit 2; }
@@ -32,6 +33,34 @@ if [ "$page" = pixcrunch ]; then
     entries=" $(grep -A1 '^\.TP' "$file" | grep -E '^\.B[RI]? ' | awk '{ print $2 }' | tr -d '"' | tr '\n' ' ') "
     for keyword in $keywords org limit headers; do
         [[ "$entries" == *" $keyword "* ]] || fail "pixcrunch.1 has no entry for '$keyword'"
+    done
+fi
+
+if [ "$page" = pixview ]; then
+    # Every word of the lines that open a tagged paragraph (.TP then .B, .BR
+    # or .BI) in the section SECTION, so that "-h, --help" gives both, without
+    # quotes, commas and groff's escape of the minus sign.
+    section_entries() {
+        echo " $(awk -v section=".SH $1" '/^\.SH / { inside = ($0 == section) } inside' "$file" |
+            grep -A1 '^\.TP' | grep -E '^\.B[RI]? ' | cut -d' ' -f2- | sed 's/\\-/-/g' |
+            tr -d '",' | tr ' ' '\n' | grep -v '^$' | tr '\n' ' ') "
+    }
+    # The options of --help, from the lines of its text that start with one
+    # ("  --zoom N ...", "  -h, --help ...").
+    options="$(grep -E '^ *"  -' "$source/pixview/main.cpp" | sed -E 's/^ *"  //; s/ {2,}.*//' |
+        tr -d ',' | tr ' ' '\n' | grep '^-')"
+    [ "$(echo "$options" | wc -w)" -ge 4 ] || fail "found only these options in pixview/main.cpp: $options"
+    entries="$(section_entries OPTIONS)"
+    for option in $options; do
+        [[ "$entries" == *" $option "* ]] || fail "pixview.1 has no entry for the option '$option' under OPTIONS"
+    done
+    # The data types of its table: each has its own entry.
+    types="$(grep -oE '\{"[a-z ]*", DataType::[A-Za-z]+, "[a-z]+"\}' "$source/pixview/includefile.cpp" |
+        sed -E 's/.*, "([a-z]+)"\}$/\1/')"
+    [ "$(echo "$types" | wc -w)" -ge 11 ] || fail "found only these data types in pixview/includefile.cpp: $types"
+    entries="$(section_entries PICTURES)"
+    for type in $types; do
+        [[ "$entries" == *" $type "* ]] || fail "pixview.1 has no entry for the data type '$type' under PICTURES"
     done
 fi
 exit $status

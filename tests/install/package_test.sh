@@ -3,10 +3,10 @@
 # unpacks it with dpkg-deb to run the programs it holds (see
 # installed_tree.sh). Every shared library the programs load must come from
 # a package that the Depends field names.
-# Usage: package_test.sh CPACK BUILD SOURCE VERSION PIXCRUNCH PAGEWRAP SCRATCH
+# Usage: package_test.sh CPACK BUILD SOURCE VERSION PIXCRUNCH PAGEWRAP PIXVIEW SCRATCH
 set -euo pipefail
-[ $# -eq 7 ] || { echo "usage: $0 CPACK BUILD SOURCE VERSION PIXCRUNCH PAGEWRAP SCRATCH" >&2; exit 2; }
-cpack="$1" build="$2" source="$3" version="$4" pixcrunch="$5" pagewrap="$6" scratch="$7"
+[ $# -eq 8 ] || { echo "usage: $0 CPACK BUILD SOURCE VERSION PIXCRUNCH PAGEWRAP PIXVIEW SCRATCH" >&2; exit 2; }
+cpack="$1" build="$2" source="$3" version="$4" pixcrunch="$5" pagewrap="$6" pixview="$7" scratch="$8"
 . "$(dirname "${BASH_SOURCE[0]}")/installed_tree.sh"
 
 rm -rf "$scratch"
@@ -43,13 +43,13 @@ echo "Depends: $depends"
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 [ "$(cd "$root" && ls -A)" = usr ] || fail "the package holds files outside /usr: $(cd "$root" && ls -A)"
-check_installed_tree "$root/usr" "$source" "$version" "$pixcrunch" "$pagewrap" "$scratch/work"
+check_installed_tree "$root/usr" "$source" "$version" "$pixcrunch" "$pagewrap" "$pixview" "$scratch/work"
 
 # Each library a program needs, found as the system's loader finds it, and
 # the package that ships it: that package must be a dependency.
 multiarch="$(gcc -print-multiarch)"
 declared=" $(echo "$depends" | sed -E 's/\([^)]*\)//g; s/[,|]/ /g') "
-for program in pixcrunch pagewrap; do
+for program in pixcrunch pagewrap pixview; do
     for library in $(objdump -p "$root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
         owner="$(dpkg -S "*/$multiarch/$library" 2>/dev/null | sed -n '1s/:.*//p')" || true
         [ -n "$owner" ] || fail "no installed package ships $library, which $program needs"
