@@ -1,8 +1,12 @@
 #include "fuzz_support.h"
 
+#include <sanitizer/common_interface_defs.h>
+
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +21,18 @@ namespace {
 fs::path g_scratch;
 fs::path g_home;
 FILE *g_capture = nullptr;
+int g_realStderr = -1;                        // the harness's own standard error
+FILE *g_errors = nullptr;                     // where the program's standard error goes
+std::terminate_handler g_terminate = nullptr; // the runtime's own
+
+// An exception that nothing catches ends the run: its message, and the
+// fuzzer's report after it, go to the real standard error.
+[[noreturn]] void Terminate()
+{
+    dup2(g_realStderr, STDERR_FILENO);
+    g_terminate();
+    std::abort();
+}
 
 std::string ReadWhole(const fs::path &path)
 {
@@ -25,6 +41,41 @@ std::string ReadWhole(const fs::path &path)
 }
 
 } // namespace
+
+void StartCatchingStderr()
+{
+    g_realStderr = dup(STDERR_FILENO);
+    g_errors = std::tmpfile();
+    if (g_realStderr < 0 || !g_errors) {
+        std::perror("standard error");
+        std::abort();
+    }
+    __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(g_realStderr)));
+    g_terminate = std::set_terminate(Terminate);
+}
+
+int RunCatchingStderr(int (*programMain)(int, char **), int argc, char **argv, std::string &errors)
+{
+    std::fflush(stderr);
+    if (ftruncate(fileno(g_errors), 0) != 0 || lseek(fileno(g_errors), 0, SEEK_SET) != 0 ||
+        dup2(fileno(g_errors), STDERR_FILENO) < 0) {
+        std::perror("catching standard error");
+        std::abort();
+    }
+    const int exitCode = programMain(argc, argv);
+    std::fflush(stderr);
+    if (dup2(g_realStderr, STDERR_FILENO) < 0)
+        std::abort();
+    errors.clear();
+    char piece[4096];
+    off_t at = 0;
+    ssize_t count;
+    while ((count = pread(fileno(g_errors), piece, sizeof piece, at)) > 0) {
+        errors.append(piece, static_cast<size_t>(count));
+        at += count;
+    }
+    return exitCode;
+}
 
 void Fail(const char *file, int line, const char *condition, const char *format, ...)
 {
@@ -134,7 +185,8 @@ SplitInput Split(const uint8_t *data, size_t size)
 
 bool EndsWith(const std::string &text, const std::string &end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 bool IsPlainName(const std::string &name)

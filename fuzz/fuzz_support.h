@@ -13,7 +13,7 @@
 #define FUZZ_CHECK(condition, ...)                                                                 \
     do {                                                                                           \
         if (!(condition))                                                                          \
-            fuzz::Fail(__FILE__, __LINE__, #condition, __VA_ARGS__);                              \
+            fuzz::Fail(__FILE__, __LINE__, #condition, __VA_ARGS__);                               \
     } while (0)
 
 namespace fuzz {
@@ -42,6 +42,15 @@ std::map<std::string, std::string> ScratchContents();
 // Capture starts it empty and Captured returns what was printed since.
 void CaptureStdout();
 std::string CapturedStdout();
+
+// Standard error caught for whole-run harnesses. StartCatchingStderr (once,
+// from LLVMFuzzerInitialize) keeps the real standard error for the
+// sanitizers' reports and for an exception that nothing catches; each
+// RunCatchingStderr then runs a program's main with its standard error going
+// to a file of its own, and returns the exit code and, in `errors`, what it
+// wrote there.
+void StartCatchingStderr();
+int RunCatchingStderr(int (*programMain)(int, char **), int argc, char **argv, std::string &errors);
 
 // An input split into a head and named files. The head runs up to the first
 // line "@@ NAME"; each such line starts a file called NAME holding the bytes

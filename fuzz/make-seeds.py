@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Makes seeds for two harnesses from the test cases of tests/cases/.
+"""Makes seeds for three harnesses: from the test cases of tests/cases/ for
+the pixcrunch and tokeniser harnesses, and from pixcrunch runs for the
+pixview harness.
 
 Each case becomes one input of the whole-run harness (fuzz/corpus/pixcrunch/):
 its script, then an "@@ NAME" line and the bytes of each input file (a folder
@@ -11,19 +13,32 @@ when that is smaller, so that full-screen pictures fit the harness's input
 length; whole runs still over 16 KB are left out: a seed should be quick to run
 and mutate.
 
-Usage: fuzz/make-seeds.py [BUILD]   (default: build)
+The pixview seeds (fuzz/corpus/pixview/) are binary and include files that
+BUILD/pixcrunch writes: every data type under every compression, with headers
+on and off and with and without org, from the example project's pictures;
+every data type in one file; the example project itself (examples/convert.sh,
+which needs the assembler); and a few runs that are refused. Each is a zoom
+line (or none), then "@@ a.bin" and "@@ a.inc" and their bytes.
+
+Usage: fuzz/make-seeds.py [BUILD] [HARNESS...]
+  BUILD     the build folder (default: build)
+  HARNESS   pixcrunch (with tokeniser) or pixview (default: both)
 """
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build")
+harness_names = ("pixcrunch", "pixview")
+arguments = sys.argv[1:]
+build = os.path.abspath(arguments.pop(0) if arguments and arguments[0] not in harness_names else
+                        os.path.join(root, "build"))
+harnesses = arguments or list(harness_names)
 cases = os.path.join(root, "tests", "cases")
 out_dir = os.path.join(root, "fuzz", "corpus", "pixcrunch")
 script_dir = os.path.join(root, "fuzz", "corpus", "tokeniser")
-os.makedirs(out_dir, exist_ok=True)
-os.makedirs(script_dir, exist_ok=True)
 
 
 
@@ -59,26 +74,134 @@ def run_length_bmp(data):
     return packed if len(packed) < len(data) else data
 
 
-for case in sorted(os.listdir(cases)):
-    work = os.path.join(build, "tests", "scratch", case, "work")
-    script = os.path.join(work, "script.txt")
-    if not os.path.isfile(script):
-        continue
-    seed = bytearray(open(script, "rb").read())
-    with open(os.path.join(script_dir, case), "wb") as f:
-        f.write(seed)
-    for entry in sorted(os.listdir(os.path.join(cases, case))):
-        if entry in ("expected", "args", "script.txt"):
+def pixcrunch_seeds():
+    os.makedirs(out_dir, exist_ok=True)
+    os.makedirs(script_dir, exist_ok=True)
+    for case in sorted(os.listdir(cases)):
+        work = os.path.join(build, "tests", "scratch", case, "work")
+        script = os.path.join(work, "script.txt")
+        if not os.path.isfile(script):
             continue
-        name = entry[:-4] if entry.endswith((".hex", ".pic")) else entry
-        path = os.path.join(work, name)
-        if os.path.isdir(path):
-            seed += b"\n@@ " + name.encode() + b"/\n"
-        elif os.path.isfile(path):
-            data = open(path, "rb").read()
-            if len(data) > 4096:
-                data = run_length_bmp(data)
-            seed += b"\n@@ " + name.encode() + b"\n" + data
-    if len(seed) <= 16 * 1024:
-        with open(os.path.join(out_dir, case), "wb") as f:
+        seed = bytearray(open(script, "rb").read())
+        with open(os.path.join(script_dir, case), "wb") as f:
             f.write(seed)
+        for entry in sorted(os.listdir(os.path.join(cases, case))):
+            if entry in ("expected", "args", "script.txt"):
+                continue
+            name = entry[:-4] if entry.endswith((".hex", ".pic")) else entry
+            path = os.path.join(work, name)
+            if os.path.isdir(path):
+                seed += b"\n@@ " + name.encode() + b"/\n"
+            elif os.path.isfile(path):
+                data = open(path, "rb").read()
+                if len(data) > 4096:
+                    data = run_length_bmp(data)
+                seed += b"\n@@ " + name.encode() + b"\n" + data
+        if len(seed) <= 16 * 1024:
+            with open(os.path.join(out_dir, case), "wb") as f:
+                f.write(seed)
+
+
+# A block of each data type from the example project's files, as script
+# lines after the compression.
+example_blocks = [
+    ("coin", "unmaskedsprite", "gfx/coin.bmp"),
+    ("player", "maskedsprite", "gfx/player.png"),
+    ("walk", "lineanim", "gfx/walk"),
+    ("hud", "gfxblock", "gfx/hud.bmp"),
+    ("light", "greyscale", "gfx/light.bmp"),
+    ("rainbow", "colourblock", "gfx/rainbow.bmp"),
+    ("frame", "fullscreenmask", "gfx/frame.bmp"),
+    ("cave", "tilepicture", "gfx/level.bmp"),
+    ("title", "titlescreen", "gfx/title.bmp"),
+    ("icons", "colourtile", "gfx/icons.bmp"),
+    ("level1", "raw", "data/level1.map"),
+    ("tune", "raw", "data/tune.bin"),
+]
+compressions = ["compressnone", "compressbyte", "compressword", "compresszx0", "compressbest"]
+
+
+def pixview_seed(zoom, binary, include):
+    """A pixview harness input: the zoom line, then the two files."""
+    return zoom.encode() + b"\n@@ a.bin\n" + binary + b"\n@@ a.inc\n" + include
+
+
+def pixview_seeds():
+    pixcrunch = os.path.join(build, "pixcrunch")
+    seed_dir = os.path.join(root, "fuzz", "corpus", "pixview")
+    os.makedirs(seed_dir, exist_ok=True)
+    examples = os.path.join(root, "examples")
+    seeds = {}
+    with tempfile.TemporaryDirectory() as work:
+        def convert(script):
+            """The binary and include file that pixcrunch writes for the
+            script, run in the example project's folder."""
+            with open(os.path.join(work, "script.txt"), "w") as f:
+                f.write(script)
+            subprocess.run([pixcrunch, os.path.join(work, "script.txt"),
+                            os.path.join(work, "a.bin"), os.path.join(work, "a.inc")],
+                           cwd=examples, check=True, stdout=subprocess.DEVNULL)
+            return (open(os.path.join(work, "a.bin"), "rb").read(),
+                    open(os.path.join(work, "a.inc"), "rb").read())
+
+        # One block a seed: each data type under each compression, headers
+        # and org varied, zooms 1 to 8 and the default in turn (whole screens
+        # at most 5, to stay within the harness's drawing budget).
+        number = 0
+        for compression in compressions:
+            for tag, data_type, name in example_blocks:
+                lines = []
+                if number % 3 == 1:
+                    lines.append("org 32768")
+                elif number % 3 == 2:
+                    lines.append("org 49152")
+                if number % 2 == 1:
+                    lines.append("headers off")
+                lines.append('%s %s %s "%s"' % (tag, compression, data_type, name))
+                zoom = ["", "1", "2", "3", "4", "5", "6", "7", "8"][number % 9]
+                if data_type in ("titlescreen", "fullscreenmask") and zoom > "5":
+                    zoom = "5"
+                seeds["%s-%s" % (data_type, compression[8:])] = pixview_seed(
+                    zoom, *convert("\n".join(lines) + "\n"))
+                number += 1
+
+        # Every data type in one file, headers switched off halfway.
+        for compression in compressions:
+            lines = ["org 30000", "limit 20000"]
+            for index, (tag, data_type, name) in enumerate(example_blocks):
+                if index == len(example_blocks) // 2:
+                    lines.append("headers off")
+                lines.append('%s %s %s "%s"' % (tag, compression, data_type, name))
+            seeds["every-type-" + compression[8:]] = pixview_seed(
+                "2", *convert("\n".join(lines) + "\n"))
+
+        # The example project.
+        subprocess.run([os.path.join(examples, "convert.sh"), pixcrunch,
+                        os.path.join(build, "pagewrap", "pagewrap"), work],
+                       check=True, stdout=subprocess.DEVNULL)
+        for name in ("assets", "bank3"):
+            seeds["example-" + name] = pixview_seed(
+                "", open(os.path.join(work, name + ".bin"), "rb").read(),
+                open(os.path.join(work, name + ".inc"), "rb").read())
+
+    # Runs that are refused, or whose folder is in the way.
+    coin = seeds["unmaskedsprite-none"].split(b"\n@@ ", 1)[1]
+    seeds["zoom-9"] = b"9\n@@ " + coin
+    seeds["zoom-empty"] = b"\n\n@@ " + coin
+    seeds["out-is-a-file"] = b"\n@@ " + coin + b"\n@@ out\n"
+    seeds["out-is-there"] = b"\n@@ " + coin + b"\n@@ out/\n"
+    seeds["binary-missing"] = b"\n@@ a.inc\n" + coin.split(b"\n@@ a.inc\n", 1)[1]
+    seeds["binary-is-a-folder"] = b"\n@@ a.bin/\n@@ a.inc\n" + coin.split(b"\n@@ a.inc\n", 1)[1]
+
+    for name, seed in sorted(seeds.items()):
+        if len(seed) > 16 * 1024:
+            print("%s: %d bytes, left out" % (name, len(seed)))
+            continue
+        with open(os.path.join(seed_dir, name), "wb") as f:
+            f.write(seed)
+
+
+if "pixcrunch" in harnesses:
+    pixcrunch_seeds()
+if "pixview" in harnesses:
+    pixview_seeds()

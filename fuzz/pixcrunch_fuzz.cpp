@@ -25,34 +25,6 @@ int PixcrunchMain(int argc, char **argv);
 
 namespace {
 
-int g_realStderr = -1;    // the harness's own standard error
-FILE *g_errors = nullptr; // where the program's standard error goes
-
-// Runs the program with its standard error caught; sanitizer reports still
-// reach the real one.
-int RunCatchingStderr(int argc, char **argv, std::string &errors)
-{
-    std::fflush(stderr);
-    if (ftruncate(fileno(g_errors), 0) != 0 || lseek(fileno(g_errors), 0, SEEK_SET) != 0 ||
-        dup2(fileno(g_errors), STDERR_FILENO) < 0) {
-        std::perror("catching standard error");
-        std::abort();
-    }
-    const int exitCode = PixcrunchMain(argc, argv);
-    std::fflush(stderr);
-    if (dup2(g_realStderr, STDERR_FILENO) < 0)
-        std::abort();
-    errors.clear();
-    char piece[4096];
-    off_t at = 0;
-    ssize_t count;
-    while ((count = pread(fileno(g_errors), piece, sizeof piece, at)) > 0) {
-        errors.append(piece, static_cast<size_t>(count));
-        at += count;
-    }
-    return exitCode;
-}
-
 // True when errors is one line "script.txt:LINE:COLUMN: error: TEXT" with
 // LINE from 1 to one past the script's last line and COLUMN at least 1.
 bool IsPlaceInScript(const std::string &errors, const std::string &script)
@@ -75,13 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // A script may name standard input; it must read as empty, not wait.
     if (!std::freopen("/dev/null", "rb", stdin))
         std::perror("/dev/null");
-    g_realStderr = dup(STDERR_FILENO);
-    g_errors = std::tmpfile();
-    if (g_realStderr < 0 || !g_errors) {
-        std::perror("standard error");
-        std::abort();
-    }
-    __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(g_realStderr)));
+    fuzz::StartCatchingStderr();
     return 0;
 }
 
@@ -99,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_blockId = 0; // as for a fresh process
     fuzz::CaptureStdout();
     std::string errors;
-    const int exitCode = RunCatchingStderr(6, argv, errors);
+    const int exitCode = fuzz::RunCatchingStderr(PixcrunchMain, 6, argv, errors);
     const std::string console = fuzz::CapturedStdout();
     std::map<std::string, std::string> after = fuzz::ScratchContents();
 

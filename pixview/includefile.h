@@ -36,18 +36,18 @@ enum { kCompressionNone = 0, kCompressionByte = 1, kCompressionWord = 2, kCompre
 const char *CompressionName(int type);
 
 struct BlockInfo {
-    int line = 0;               // the include line of the data-type line
-    std::string dataTypeLine;   // the words after "; Data type: "
+    int line = 0;             // the include line of the data-type line
+    std::string dataTypeLine; // the words after "; Data type: "
     DataType type = DataType::Unknown;
-    std::string inputFile;      // the words after "; Input file: "
-    std::string tag;            // empty until the address line is read
+    std::string inputFile; // the words after "; Input file: "
+    std::string tag;       // empty until the address line is read
     long long address = 0;
     // Every "TAG_NAME equ VALUE" line but the address line, by NAME.
     std::map<std::string, long long> fields;
-    long long written = -1;     // "; N bytes written": the payload's length
-    int compression = -1;       // from the writer's note
-    bool chosenByBest = false;  // "; best compression: ..." (compressbest)
-    bool hasHeader = false;     // "; Header: T,L"
+    long long written = -1;    // "; N bytes written": the payload's length
+    int compression = -1;      // from the writer's note
+    bool chosenByBest = false; // "; best compression: ..." (compressbest)
+    bool hasHeader = false;    // "; Header: T,L"
     int headerType = 0;
     long long headerLength = 0;
     // A base address set since the block before: the block after the org

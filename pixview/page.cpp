@@ -14,12 +14,23 @@ std::string Escape(const std::string &text)
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -30,8 +41,7 @@ std::string Escape(const std::string &text)
 std::string DecimalAndHex(long long value)
 {
     char hex[32];
-    std::snprintf(hex, sizeof hex, "%s%04llXh", value < 0 ? "-" : "",
-                  value < 0 ? -value : value);
+    std::snprintf(hex, sizeof hex, "%s%04llXh", value < 0 ? "-" : "", value < 0 ? -value : value);
     return std::to_string(value) + " (" + hex + ")";
 }
 
@@ -70,7 +80,8 @@ std::string Shape(const BlockInfo &block)
     return "";
 }
 
-const char kStyle[] = R"(body { font-family: sans-serif; margin: 1.5em; color: #202020; background: #f4f4f4; }
+const char kStyle[] =
+    R"(body { font-family: sans-serif; margin: 1.5em; color: #202020; background: #f4f4f4; }
 h1 { font-size: 1.4em; margin-bottom: 0.2em; }
 table { border-collapse: collapse; }
 th, td { text-align: left; padding: 0.15em 0.8em 0.15em 0; vertical-align: top; }
@@ -140,9 +151,8 @@ std::string IndexPage(const Summary &summary, const std::vector<BlockView> &bloc
         if (block.written >= 0)
             page << "<tr><th>Stored</th><td>" << block.written << " bytes</td></tr>\n";
         if (block.hasHeader)
-            page << "<tr><th>Header</th><td>type " << block.headerType << ", "
-                 << block.headerLength << " bytes; identifier " << Field(block, "id")
-                 << "</td></tr>\n";
+            page << "<tr><th>Header</th><td>type " << block.headerType << ", " << block.headerLength
+                 << " bytes; identifier " << Field(block, "id") << "</td></tr>\n";
         else
             page << "<tr><th>Header</th><td>none</td></tr>\n";
         if (view.payloadOffset >= 0)

@@ -24,8 +24,8 @@ class Fields {
             return least;
         }
         if (field->second < least || field->second > most) {
-            Fail(block.tag + "_" + name + " is " + std::to_string(field->second) +
-                 ", which a " + DataTypeKeyword(block.type) + " block cannot have");
+            Fail(block.tag + "_" + name + " is " + std::to_string(field->second) + ", which a " +
+                 DataTypeKeyword(block.type) + " block cannot have");
             return least;
         }
         return field->second;
@@ -57,7 +57,10 @@ size_t DisplayOffset(int y, int b)
     return static_cast<size_t>((y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32 + b);
 }
 
-bool Bit(uint8_t byte, int x) { return ((byte >> (7 - (x & 7))) & 1) != 0; }
+bool Bit(uint8_t byte, int x)
+{
+    return ((byte >> (7 - (x & 7))) & 1) != 0;
+}
 
 // A picture drawn in Spectrum pixels, each a zoom x zoom square.
 class Canvas {
@@ -66,9 +69,8 @@ class Canvas {
     {
         picture->width = width * zoom;
         picture->height = height * zoom;
-        picture->rgb.assign(static_cast<size_t>(picture->width) *
-                                static_cast<size_t>(picture->height) * 3,
-                            0);
+        picture->rgb.assign(
+            static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height) * 3, 0);
     }
 
     void Set(int x, int y, uint32_t rgb)
@@ -101,10 +103,10 @@ class Canvas {
   private:
     void Put(int px, int py, uint32_t rgb)
     {
-        uint8_t *pixel = &picture->rgb[(static_cast<size_t>(py) *
-                                            static_cast<size_t>(picture->width) +
-                                        static_cast<size_t>(px)) *
-                                       3];
+        uint8_t *pixel =
+            &picture->rgb[(static_cast<size_t>(py) * static_cast<size_t>(picture->width) +
+                           static_cast<size_t>(px)) *
+                          3];
         pixel[0] = static_cast<uint8_t>(rgb >> 16);
         pixel[1] = static_cast<uint8_t>(rgb >> 8);
         pixel[2] = static_cast<uint8_t>(rgb);
@@ -114,8 +116,14 @@ class Canvas {
 };
 
 // The ink and paper colour numbers of an attribute byte, bright applied.
-int InkOf(uint8_t attribute) { return (attribute & 7) | ((attribute & 0x40) ? 8 : 0); }
-int PaperOf(uint8_t attribute) { return ((attribute >> 3) & 7) | ((attribute & 0x40) ? 8 : 0); }
+int InkOf(uint8_t attribute)
+{
+    return (attribute & 7) | ((attribute & 0x40) ? 8 : 0);
+}
+int PaperOf(uint8_t attribute)
+{
+    return ((attribute >> 3) & 7) | ((attribute & 0x40) ? 8 : 0);
+}
 
 // Draws rows of one-bit pixels, `bytesPerRow` bytes a row from `data`, at
 // (left, 0); a set bit is ink, a clear one paper.
@@ -136,8 +144,8 @@ bool UnpackFullScreenMask(const std::vector<uint8_t> &stream, size_t groups,
     pairs->clear();
     size_t pos = 0;
     const auto fail = [&](const char *what) {
-        *problem = std::string("the full-screen mask stream ") + what + " at byte " +
-                   std::to_string(pos);
+        *problem =
+            std::string("the full-screen mask stream ") + what + " at byte " + std::to_string(pos);
         return false;
     };
     for (;;) {
@@ -286,9 +294,7 @@ bool DataSize(const BlockInfo &block, long long *size, std::string *problem)
 bool Render(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom, Picture *picture,
             std::string *problem)
 {
-    const auto field = [&](const char *name) {
-        return static_cast<int>(block.fields.at(name));
-    };
+    const auto field = [&](const char *name) { return static_cast<int>(block.fields.at(name)); };
     const uint8_t *bytes = data.data();
     switch (block.type) {
     case DataType::UnmaskedSprite: {

@@ -19,8 +19,8 @@ struct Picture {
 
 // The colours pixview draws with, as 0xRRGGBB.
 namespace colour {
-constexpr uint32_t kInk = 0x000000;      // a set bit of a one-colour block
-constexpr uint32_t kPaper = 0xFFFFFF;    // a clear bit
+constexpr uint32_t kInk = 0x000000;   // a set bit of a one-colour block
+constexpr uint32_t kPaper = 0xFFFFFF; // a clear bit
 // The two squares of the checkerboard that shows where a block is
 // see-through; neither is a Spectrum colour.
 constexpr uint32_t kCheckerDark = 0x9C9C9C;

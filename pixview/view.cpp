@@ -214,8 +214,8 @@ int View(const std::string &binName, const std::string &incName, const std::stri
         if (block.hasHeader) {
             view.headerOffset = offset;
             if (binSize - offset < 3) {
-                fail("its header lies past the end of " + binName + " (" +
-                     std::to_string(binSize) + " bytes)");
+                fail("its header lies past the end of " + binName + " (" + std::to_string(binSize) +
+                     " bytes)");
                 lost = true;
                 continue;
             }
@@ -243,8 +243,8 @@ int View(const std::string &binName, const std::string &incName, const std::stri
         summary.payloadBytes += block.written;
         summary.headerBytes += block.hasHeader ? 3 : 0;
         if (block.address != addressBase + view.payloadOffset) {
-            fail(block.tag + "_address is " + std::to_string(block.address) + ", but the block lies at " +
-                 std::to_string(addressBase + view.payloadOffset));
+            fail(block.tag + "_address is " + std::to_string(block.address) +
+                 ", but the block lies at " + std::to_string(addressBase + view.payloadOffset));
             continue;
         }
 

@@ -13,14 +13,14 @@ namespace pixview {
 // What became of one block, for the page.
 struct BlockView {
     const BlockInfo *info = nullptr;
-    long long headerOffset = -1;   // where its header lies in the binary file
-    long long payloadOffset = -1;  // where its payload lies, -1 when not found
-    long long dataSize = -1;       // its size unpacked, -1 when unknown
-    std::string pictureFile;       // the PNG file's name in the folder, or empty
+    long long headerOffset = -1;  // where its header lies in the binary file
+    long long payloadOffset = -1; // where its payload lies, -1 when not found
+    long long dataSize = -1;      // its size unpacked, -1 when unknown
+    std::string pictureFile;      // the PNG file's name in the folder, or empty
     int pictureWidth = 0;
     int pictureHeight = 0;
-    std::string problem;           // why it is not drawn, or empty
-    bool failed = false;           // the problem is an error (not a raw block)
+    std::string problem; // why it is not drawn, or empty
+    bool failed = false; // the problem is an error (not a raw block)
 };
 
 // The whole binary file, for the page's summary.

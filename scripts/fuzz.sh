@@ -8,7 +8,7 @@
 #
 # Usage: scripts/fuzz.sh [SECONDS] [HARNESS...]
 #   SECONDS   time per harness (default 60)
-#   HARNESS   tokeniser, bitmap, writer, pixcrunch, pagewrap (default: all)
+#   HARNESS   tokeniser, bitmap, writer, pixcrunch, pagewrap, pixview (default: all)
 #
 # The inputs each harness keeps are in build-fuzz/corpus/HARNESS/; the
 # inputs that found something in build-fuzz/findings/ (see the README).
@@ -18,7 +18,7 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(tokeniser bitmap writer pixcrunch pagewrap)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(tokeniser bitmap writer pixcrunch pagewrap pixview)
 
 "$root/scripts/setup.sh" clang libclang-rt-14-dev
 BUILD_DIR="$build" "$root/scripts/build.sh" -DCMAKE_CXX_COMPILER=clang++ \
@@ -36,13 +36,14 @@ seeds() {
     writer) echo "$root/fuzz/corpus/writer" ;;
     pixcrunch) echo "$root/fuzz/corpus/pixcrunch" ;;
     pagewrap) echo "$root/fuzz/corpus/pagewrap" ;;
+    pixview) echo "$root/fuzz/corpus/pixview" ;;
     *) echo "Unknown harness '$1'" >&2; exit 2 ;;
     esac
 }
 max_len() {
     case "$1" in
     writer) echo 53248 ;;     # past a block's 51200 bytes
-    bitmap | pixcrunch) echo 16384 ;;
+    bitmap | pixcrunch | pixview) echo 16384 ;;
     *) echo 4096 ;;
     esac
 }

@@ -90,7 +90,9 @@ class PixviewRefusals : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        const fs::path dir = kRoot / "base";
+        // The tests run as processes of their own, side by side: each makes
+        // the conversion in a folder of its own.
+        const fs::path dir = kRoot / ("base-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         WriteText(dir / "data.bin", "0123456789");
@@ -115,7 +117,10 @@ class PixviewRefusals : public ::testing::Test {
         ASSERT_EQ(RunIn(dir, PIXCRUNCH_PROGRAM, "script.txt out.bin out.inc").exit, 0);
         bin = ReadText(dir / "out.bin");
         inc = ReadText(dir / "out.inc");
+        baseFolder = dir;
     }
+
+    static void TearDownTestSuite() { fs::remove_all(baseFolder); }
 
     // The Spectrum colours as a palette: index n is colour number n.
     static BmpBuilder Picture(const std::vector<std::vector<uint8_t>> &rows)
@@ -148,10 +153,12 @@ class PixviewRefusals : public ::testing::Test {
 
     static std::string bin;
     static std::string inc;
+    static fs::path baseFolder;
 };
 
 std::string PixviewRefusals::bin;
 std::string PixviewRefusals::inc;
+fs::path PixviewRefusals::baseFolder;
 
 TEST_F(PixviewRefusals, SoundFilesDrawEveryPictureBlock)
 {
@@ -162,14 +169,13 @@ TEST_F(PixviewRefusals, SoundFilesDrawEveryPictureBlock)
     EXPECT_EQ(run.stdoutText, "Drew unmaskedsprite 'ship' to view/ship.png\n"
                               "Drew greyscale 'shade' to view/shade.png\n"
                               "Wrote view/index.html\n");
-    EXPECT_EQ(Listing(dir), (std::set<std::string>{"out.bin", "out.inc", "view/",
-                                                   "view/index.html", "view/ship.png",
-                                                   "view/shade.png"}));
+    EXPECT_EQ(Listing(dir), (std::set<std::string>{"out.bin", "out.inc", "view/", "view/index.html",
+                                                   "view/ship.png", "view/shade.png"}));
     const std::string page = ReadText(dir / "view/index.html");
-    for (const char *text : {"bytes", "ship", "shade", "tail", "Raw data: listed, not drawn.",
-                             "32771 (8003h)", "<img src=\"ship.png\" width=\"48\" height=\"24\"",
-                             "<img src=\"shade.png\" width=\"24\" height=\"12\"",
-                             "zx0", "byte", "word", "Bytes free"})
+    for (const char *text :
+         {"bytes", "ship", "shade", "tail", "Raw data: listed, not drawn.", "32771 (8003h)",
+          "<img src=\"ship.png\" width=\"48\" height=\"24\"",
+          "<img src=\"shade.png\" width=\"24\" height=\"12\"", "zx0", "byte", "word", "Bytes free"})
         EXPECT_NE(page.find(text), std::string::npos) << "no '" << text << "' in the page";
 }
 
@@ -183,23 +189,35 @@ struct BlockFault {
     std::set<std::string> pictures;
 };
 
-std::string Same(std::string text) { return text; }
+// Names a case by its name in test output.
+void PrintTo(const BlockFault &fault, std::ostream *out)
+{
+    *out << fault.name;
+}
+
+std::string Same(std::string text)
+{
+    return text;
+}
 
 const BlockFault kBlockFaults[] = {
-    {"unknown-data-type", Same,
-     [](std::string text) {
-         return Replace(text, "; Data type: greyscale", "; Data type: sepia");
-     },
-     "pixview: out.inc:LINE: block 'shade': unknown data type 'sepia'\n", {"ship.png"}},
-    {"size-disagrees", Same,
+    {"unknown-data-type",
+     Same,
+     [](std::string text) { return Replace(text, "; Data type: greyscale", "; Data type: sepia"); },
+     "pixview: out.inc:LINE: block 'shade': unknown data type 'sepia'\n",
+     {"ship.png"}},
+    {"size-disagrees",
+     Same,
      [](std::string text) { return Replace(text, "ship_size equ 16", "ship_size equ 18"); },
      "pixview: out.inc:LINE: block 'ship': ship_size is 18, its other lines give 16 bytes\n",
      {"shade.png"}},
-    {"field-missing", Same,
+    {"field-missing",
+     Same,
      [](std::string text) { return Replace(text, "shade_height equ 4\n", ""); },
      "pixview: out.inc:LINE: block 'shade': the block has no 'shade_height' line\n",
      {"ship.png"}},
-    {"address-disagrees", Same,
+    {"address-disagrees",
+     Same,
      [](std::string text) {
          return Replace(text, "ship_address equ 32784", "ship_address equ 32785");
      },
@@ -232,7 +250,8 @@ const BlockFault kBlockFaults[] = {
      "pixview: out.inc:LINE: block 'shade': its zx0-compressed payload does not unpack to the 32 "
      "bytes its lines give\n",
      {"ship.png"}},
-    {"delta-disagrees", Same,
+    {"delta-disagrees",
+     Same,
      [](std::string text) { return Replace(text, "shade_delta equ ", "shade_delta equ 1"); },
      "pixview: out.inc:LINE: block 'shade': shade_delta is 1D, but its stream needs D\n",
      {"ship.png"}},
@@ -251,18 +270,19 @@ TEST_P(PixviewBlockFaults, OneLineAndTheOtherBlocksDrawn)
     // The line names the block's data-type line in the include file, and
     // the delta case the delta's digits.
     std::string expected = fault.stderrText;
-    const std::string tag = expected.substr(expected.find('\'') + 1,
-                                            expected.find('\'', expected.find('\'') + 1) -
-                                                expected.find('\'') - 1);
+    const std::string tag =
+        expected.substr(expected.find('\'') + 1,
+                        expected.find('\'', expected.find('\'') + 1) - expected.find('\'') - 1);
     const size_t address = faultyInc.find(tag + "_address equ");
     const size_t typeLine = faultyInc.rfind("; Data type:", address);
-    const long line = std::count(faultyInc.begin(), faultyInc.begin() + static_cast<long>(typeLine),
-                                 '\n') + 1;
+    const long line =
+        std::count(faultyInc.begin(), faultyInc.begin() + static_cast<long>(typeLine), '\n') + 1;
     expected = Replace(expected, "LINE", std::to_string(line));
     if (expected.find("needs D") != std::string::npos) {
         const size_t at = inc.find("shade_delta equ ") + 16;
         const std::string delta = inc.substr(at, inc.find('\n', at) - at);
-        expected = Replace(Replace(expected, "1D,", "1" + delta + ","), "needs D", "needs " + delta);
+        expected =
+            Replace(Replace(expected, "1D,", "1" + delta + ","), "needs D", "needs " + delta);
     }
     EXPECT_EQ(run.stderrText, expected);
     std::set<std::string> expectedFiles = {"out.bin", "out.inc", "view/", "view/index.html"};
@@ -304,6 +324,13 @@ TEST_F(PixviewRefusals, FileFaults)
          "pixview: 'out.bin' is not a folder\n", false},
         {"bin-longer", bin + "xyz", inc, "out.bin out.inc view",
          "pixview: out.bin: 3 bytes after the last block that out.inc describes\n", true},
+        // A name that starts like the tag up to a zero byte in it is not
+        // the tag's.
+        {"tag-with-zero-byte", "",
+         std::string("; Data generated by pixcrunch\n; Data type: raw\nt\0x_address equ 0\n"
+                     "t equ 1\n",
+                     73),
+         "out.bin out.inc view", nullptr, true},
         {"total-disagrees", bin,
          Replace(inc, "; Total bytes written: ", "; Total bytes written: 1"),
          "out.bin out.inc view", "", true},
@@ -313,7 +340,12 @@ TEST_F(PixviewRefusals, FileFaults)
         const fs::path dir = CaseFolder(c.name, c.binText, c.incText);
         const Outcome run = View(dir, c.arguments);
         EXPECT_EQ(run.exit, 255);
-        if (std::string(c.name) == "total-disagrees")
+        if (std::string(c.name) == "tag-with-zero-byte")
+            EXPECT_EQ(run.stderrText,
+                      std::string("pixview: out.inc:4: block 't\0x': 't' does not belong to block "
+                                  "'t\0x'\n",
+                                  68));
+        else if (std::string(c.name) == "total-disagrees")
             EXPECT_EQ(run.stderrText.rfind("pixview: out.inc: the total of 1", 0), 0u)
                 << run.stderrText;
         else
@@ -344,7 +376,7 @@ TEST_F(PixviewRefusals, NothingWrittenOutsideTheFolder)
     const fs::path dir = kRoot / "paths";
     fs::remove_all(dir);
     fs::create_directories(dir / "view");
-    fs::copy_file(kRoot / "base/ship.bmp", dir / "ship.bmp");
+    fs::copy_file(baseFolder / "ship.bmp", dir / "ship.bmp");
     WriteText(dir / "script.txt", "\"../up\" compressnone unmaskedsprite \"ship.bmp\"\n"
                                   "\"/abs/x\" compressnone unmaskedsprite \"ship.bmp\"\n"
                                   "Ship compressnone unmaskedsprite \"ship.bmp\"\n"
@@ -401,8 +433,9 @@ TEST_F(PixviewRefusals, CommandLine)
 
     const Outcome zoomed = View(dir, "--zoom=1 out.bin out.inc view");
     EXPECT_EQ(zoomed.exit, 0);
-    EXPECT_NE(ReadText(dir / "view/index.html").find("<img src=\"ship.png\" width=\"16\" height=\"8\""),
-              std::string::npos);
+    EXPECT_NE(
+        ReadText(dir / "view/index.html").find("<img src=\"ship.png\" width=\"16\" height=\"8\""),
+        std::string::npos);
 }
 
 } // namespace
