@@ -1,6 +1,5 @@
 #include "pixview/includefile.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,6 +88,15 @@ const char *CompressionName(int type)
 {
     static const char *const kNames[] = {"none", "byte", "word", "zx0"};
     return type >= 0 && type < 4 ? kNames[type] : "unknown";
+}
+
+bool FindField(const BlockInfo &block, const char *name, long long *value)
+{
+    const auto found = block.fields.find(name);
+    if (found == block.fields.end())
+        return false;
+    *value = found->second;
+    return true;
 }
 
 bool ReadIncludeFile(std::istream &in, IncludeInfo *info, std::string *error)

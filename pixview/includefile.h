@@ -69,6 +69,9 @@ struct IncludeInfo {
     bool trailingOrg = false;
 };
 
+// The value of the block's line "TAG_NAME equ VALUE": false when it has none.
+bool FindField(const BlockInfo &block, const char *name, long long *value);
+
 // Reads an include file. False, with `error` set to one line, when the text
 // is not an include file that pixcrunch wrote; problems of single blocks are
 // left in their BlockInfo so that the other blocks can still be drawn.

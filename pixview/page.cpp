@@ -47,8 +47,8 @@ std::string DecimalAndHex(long long value)
 
 std::string Field(const BlockInfo &block, const char *name)
 {
-    const auto found = block.fields.find(name);
-    return found == block.fields.end() ? "?" : std::to_string(found->second);
+    long long value = 0;
+    return FindField(block, name, &value) ? std::to_string(value) : "?";
 }
 
 // What the block's size lines say, in words.

@@ -1,7 +1,5 @@
 #include "pixview/render.h"
 
-#include <functional>
-
 namespace pixview {
 
 namespace {
@@ -18,17 +16,17 @@ class Fields {
 
     long long Get(const char *name, long long least = 0, long long most = kLongestSide)
     {
-        const auto field = block.fields.find(name);
-        if (field == block.fields.end()) {
+        long long value = 0;
+        if (!FindField(block, name, &value)) {
             Fail(std::string("the block has no '") + block.tag + "_" + name + "' line");
             return least;
         }
-        if (field->second < least || field->second > most) {
-            Fail(block.tag + "_" + name + " is " + std::to_string(field->second) + ", which a " +
+        if (value < least || value > most) {
+            Fail(block.tag + "_" + name + " is " + std::to_string(value) + ", which a " +
                  DataTypeKeyword(block.type) + " block cannot have");
             return least;
         }
-        return field->second;
+        return value;
     }
 
     // Notes a disagreement unless `agrees`.
@@ -85,6 +83,17 @@ class Canvas {
         Set(x, y,
             ((x / kCheckerSquare + y / kCheckerSquare) & 1) ? colour::kCheckerDark
                                                             : colour::kCheckerLight);
+    }
+
+    // Pixel (x, y) of the group of 8 whose mask byte is pair[0] and whose
+    // graphic byte is pair[1]: the checkerboard where its mask bit is set,
+    // else `drawn` for a set graphic bit and `undrawn` for a clear one.
+    void Masked(int x, int y, const uint8_t *pair, uint32_t drawn, uint32_t undrawn)
+    {
+        if (Bit(pair[0], x))
+            Checker(x, y);
+        else
+            Set(x, y, Bit(pair[1], x) ? drawn : undrawn);
     }
 
     // Outlines the 8x8 cell whose top-left Spectrum pixel is (x, y) with a
@@ -202,10 +211,6 @@ uint32_t SpectrumColour(int number)
 bool DataSize(const BlockInfo &block, long long *size, std::string *problem)
 {
     problem->clear();
-    if (!block.problem.empty()) {
-        *problem = block.problem;
-        return false;
-    }
     Fields fields(block, problem);
     const auto sizeLine = [&](long long expected) {
         const long long stated = fields.Get("size", 0, kBlockCapacity);
@@ -308,13 +313,8 @@ bool Render(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom, 
         const int chars = field("charwidth"), height = field("height");
         Canvas canvas(picture, chars * 8, height, zoom);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < chars * 8; ++x) {
-                const size_t pair = static_cast<size_t>((y * chars + x / 8) * 2);
-                if (Bit(bytes[pair], x))
-                    canvas.Checker(x, y);
-                else
-                    canvas.Set(x, y, Bit(bytes[pair + 1], x) ? colour::kInk : colour::kPaper);
-            }
+            for (int x = 0; x < chars * 8; ++x)
+                canvas.Masked(x, y, bytes + (y * chars + x / 8) * 2, colour::kInk, colour::kPaper);
         return true;
     }
     case DataType::LineAnim: {
@@ -387,13 +387,9 @@ bool Render(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom, 
             return false;
         Canvas canvas(picture, 256, height, zoom);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < 256; ++x) {
-                const size_t pair = DisplayOffset(y, x / 8) * 2;
-                if (Bit(pairs[pair], x))
-                    canvas.Checker(x, y);
-                else
-                    canvas.Set(x, y, Bit(pairs[pair + 1], x) ? colour::kPaper : colour::kInk);
-            }
+            for (int x = 0; x < 256; ++x)
+                canvas.Masked(x, y, &pairs[DisplayOffset(y, x / 8) * 2], colour::kPaper,
+                              colour::kInk);
         return true;
     }
     case DataType::TilePicture: {

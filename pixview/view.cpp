@@ -129,21 +129,84 @@ std::string PictureName(const std::string &tag, std::set<std::string> *taken)
     }
 }
 
-bool Unpack(int compression, const std::vector<uint8_t> &payload, size_t size,
-            std::vector<uint8_t> *data, int *delta)
+// Places a block in the binary file from `offset` on, moving `offset` past
+// it: its header, checked against its header line, then its payload. Empty,
+// or why the block is not there.
+std::string PlaceBlock(const BlockInfo &block, const std::string &bin, const std::string &binName,
+                       long long *offset, BlockView *view)
 {
-    switch (compression) {
+    const auto binSize = static_cast<long long>(bin.size());
+    if (block.hasHeader) {
+        view->headerOffset = *offset;
+        if (binSize - *offset < 3)
+            return "its header lies past the end of " + binName + " (" + std::to_string(binSize) +
+                   " bytes)";
+        const auto *header = reinterpret_cast<const uint8_t *>(bin.data()) + *offset;
+        const long long length = header[1] | header[2] << 8;
+        if (header[0] != block.headerType || length != block.headerLength)
+            return "its header in " + binName + " at byte " + std::to_string(*offset) + " is " +
+                   std::to_string(header[0]) + "," + std::to_string(length) +
+                   ", not the include file's " + std::to_string(block.headerType) + "," +
+                   std::to_string(block.headerLength);
+        *offset += 3;
+    }
+    view->payloadOffset = *offset;
+    if (binSize - *offset < block.written)
+        return "its " + std::to_string(block.written) + " bytes at byte " +
+               std::to_string(*offset) + " run past the end of " + binName + " (" +
+               std::to_string(binSize) + " bytes)";
+    *offset += block.written;
+    return "";
+}
+
+// Checks that the writer's notes and labels agree with each other and with
+// the data type's size lines, then unpacks the payload into `data`. Empty, or
+// the first disagreement.
+std::string UnpackBlock(const BlockInfo &block, std::vector<uint8_t> payload,
+                        std::vector<uint8_t> *data)
+{
+    long long stated = 0;
+    if (block.hasHeader && block.headerType != block.compression)
+        return "its header gives compression type " + std::to_string(block.headerType) +
+               ", its note " + CompressionName(block.compression);
+    if (block.hasHeader && block.headerLength != (block.written & 0xFFFF))
+        return "its header gives " + std::to_string(block.headerLength) + " bytes, its note " +
+               std::to_string(block.written);
+    if (FindField(block, "compressed_size", &stated) && stated != block.written)
+        return block.tag + "_compressed_size is " + std::to_string(stated) + ", but " +
+               std::to_string(block.written) + " bytes were written";
+    if (FindField(block, "compression", &stated) && stated != block.compression)
+        return block.tag + "_compression is " + std::to_string(stated) + ", its note " +
+               CompressionName(block.compression);
+    long long size = 0;
+    std::string problem;
+    if (!DataSize(block, &size, &problem))
+        return problem;
+    const auto limit = static_cast<size_t>(size);
+    int delta = 0;
+    bool unpacked = false;
+    switch (block.compression) {
     case kCompressionNone:
-        *data = payload;
-        return true;
+        *data = std::move(payload);
+        unpacked = true;
+        break;
     case kCompressionByte:
     case kCompressionWord:
-        return DecodeRunLength(payload, compression, data, size);
+        unpacked = DecodeRunLength(payload, block.compression, data, limit);
+        break;
     case kCompressionZx0:
-        return zx0unpack::DecodeZx0(payload, data, delta, size);
-    default:
-        return false;
+        unpacked = zx0unpack::DecodeZx0(payload, data, &delta, limit);
+        break;
     }
+    if (!unpacked || data->size() != limit)
+        return std::string("its ") + CompressionName(block.compression) +
+               "-compressed payload does not unpack to the " + std::to_string(size) +
+               " bytes its lines give";
+    if (block.compression == kCompressionZx0 && FindField(block, "delta", &stated) &&
+        stated != delta)
+        return block.tag + "_delta is " + std::to_string(stated) + ", but its stream needs " +
+               std::to_string(delta);
+    return "";
 }
 
 } // namespace
@@ -168,12 +231,6 @@ int View(const std::string &binName, const std::string &incName, const std::stri
     }
 
     bool failed = false;
-    const auto blockError = [&](const BlockView &view, int line) {
-        err << "pixview: " << incName << ":" << line << ": block '" << view.info->tag
-            << "': " << view.problem << "\n";
-        failed = true;
-    };
-
     // Walk the binary file block by block: header, then payload.
     const auto binSize = static_cast<long long>(binBytes.size());
     Summary summary;
@@ -192,12 +249,6 @@ int View(const std::string &binName, const std::string &incName, const std::stri
         views.emplace_back();
         BlockView &view = views.back();
         view.info = &block;
-        int line = block.problemLine ? block.problemLine : block.line;
-        const auto fail = [&](const std::string &text) {
-            view.problem = text;
-            view.failed = true;
-            blockError(view, line);
-        };
         if (block.orgBefore)
             addressBase = block.org - offset;
         if (lost) {
@@ -205,134 +256,67 @@ int View(const std::string &binName, const std::string &incName, const std::stri
             view.failed = true;
             continue;
         }
+        // The problem and the include file's line it is reported at.
+        std::string problem;
+        int line = block.line;
         if (block.tag.empty() || block.written < 0 || block.compression < 0) {
-            fail(block.problem);
-            lost = true;
-            continue;
-        }
-        line = block.line;
-        if (block.hasHeader) {
-            view.headerOffset = offset;
-            if (binSize - offset < 3) {
-                fail("its header lies past the end of " + binName + " (" + std::to_string(binSize) +
-                     " bytes)");
-                lost = true;
-                continue;
-            }
-            const auto *header = reinterpret_cast<const uint8_t *>(binBytes.data()) + offset;
-            const long long length = header[1] | header[2] << 8;
-            if (header[0] != block.headerType || length != block.headerLength) {
-                fail("its header in " + binName + " at byte " + std::to_string(offset) + " is " +
-                     std::to_string(header[0]) + "," + std::to_string(length) +
-                     ", not the include file's " + std::to_string(block.headerType) + "," +
-                     std::to_string(block.headerLength));
-                lost = true;
-                continue;
-            }
-            offset += 3;
-        }
-        view.payloadOffset = offset;
-        if (binSize - offset < block.written) {
-            fail("its " + std::to_string(block.written) + " bytes at byte " +
-                 std::to_string(offset) + " run past the end of " + binName + " (" +
-                 std::to_string(binSize) + " bytes)");
-            lost = true;
-            continue;
-        }
-        offset += block.written;
-        summary.payloadBytes += block.written;
-        summary.headerBytes += block.hasHeader ? 3 : 0;
-        if (block.address != addressBase + view.payloadOffset) {
-            fail(block.tag + "_address is " + std::to_string(block.address) +
-                 ", but the block lies at " + std::to_string(addressBase + view.payloadOffset));
-            continue;
-        }
-
-        if (!block.problem.empty()) {
+            // Without these lines the block's place in the file is unknown.
+            problem = block.problem;
             line = block.problemLine;
-            fail(block.problem);
-            continue;
+            lost = true;
+        } else {
+            problem = PlaceBlock(block, binBytes, binName, &offset, &view);
+            lost = !problem.empty();
         }
-        const auto field = [&](const char *name, long long *value) {
-            const auto found = block.fields.find(name);
-            if (found == block.fields.end())
-                return false;
-            *value = found->second;
-            return true;
-        };
-        long long stated = 0;
-        if (block.hasHeader && block.headerType != block.compression) {
-            fail("its header gives compression type " + std::to_string(block.headerType) +
-                 ", its note " + CompressionName(block.compression));
-            continue;
+        if (problem.empty()) {
+            summary.payloadBytes += block.written;
+            summary.headerBytes += block.hasHeader ? 3 : 0;
+            if (block.address != addressBase + view.payloadOffset)
+                problem = block.tag + "_address is " + std::to_string(block.address) +
+                          ", but the block lies at " +
+                          std::to_string(addressBase + view.payloadOffset);
         }
-        if (block.hasHeader && block.headerLength != (block.written & 0xFFFF)) {
-            fail("its header gives " + std::to_string(block.headerLength) + " bytes, its note " +
-                 std::to_string(block.written));
-            continue;
+        if (problem.empty() && !block.problem.empty()) {
+            problem = block.problem;
+            line = block.problemLine;
         }
-        if (field("compressed_size", &stated) && stated != block.written) {
-            fail(block.tag + "_compressed_size is " + std::to_string(stated) + ", but " +
-                 std::to_string(block.written) + " bytes were written");
-            continue;
-        }
-        if (field("compression", &stated) && stated != block.compression) {
-            fail(block.tag + "_compression is " + std::to_string(stated) + ", its note " +
-                 CompressionName(block.compression));
-            continue;
-        }
-        long long size = 0;
-        if (!DataSize(block, &size, &view.problem)) {
-            view.failed = true;
-            blockError(view, line);
-            continue;
-        }
-        const auto *payloadStart =
-            reinterpret_cast<const uint8_t *>(binBytes.data()) + view.payloadOffset;
-        const std::vector<uint8_t> payload(payloadStart, payloadStart + block.written);
         std::vector<uint8_t> data;
-        int delta = 0;
-        if (!Unpack(block.compression, payload, static_cast<size_t>(size), &data, &delta) ||
-            data.size() != static_cast<size_t>(size)) {
-            fail(std::string("its ") + CompressionName(block.compression) +
-                 "-compressed payload does not unpack to the " + std::to_string(size) +
-                 " bytes its lines give");
-            continue;
+        if (problem.empty()) {
+            const auto *payload =
+                reinterpret_cast<const uint8_t *>(binBytes.data()) + view.payloadOffset;
+            problem =
+                UnpackBlock(block, std::vector<uint8_t>(payload, payload + block.written), &data);
         }
-        if (block.compression == kCompressionZx0 && field("delta", &stated) && stated != delta) {
-            fail(block.tag + "_delta is " + std::to_string(stated) + ", but its stream needs " +
-                 std::to_string(delta));
-            continue;
+        if (problem.empty()) {
+            view.dataSize = static_cast<long long>(data.size());
+            if (block.type == DataType::Raw) {
+                view.problem = "raw data: listed, not drawn";
+                continue;
+            }
+            Picture picture;
+            if (Render(block, data, zoom, &picture, &problem)) {
+                const std::string name = PictureName(block.tag, &takenNames);
+                if (WriteInFolder(
+                        outDir, name,
+                        [&](FILE *file, std::string *writeError) {
+                            return WritePngRgb(file, picture.width, picture.height, picture.rgb,
+                                               writeError);
+                        },
+                        &problem)) {
+                    view.pictureFile = name;
+                    view.pictureWidth = picture.width;
+                    view.pictureHeight = picture.height;
+                    out << "Drew " << DataTypeKeyword(block.type) << " '" << block.tag << "' to "
+                        << outDir << "/" << name << "\n";
+                    continue;
+                }
+            }
         }
-        view.dataSize = size;
-        if (block.type == DataType::Raw) {
-            view.problem = "raw data: listed, not drawn";
-            continue;
-        }
-        Picture picture;
-        if (!Render(block, data, zoom, &picture, &view.problem)) {
-            view.failed = true;
-            blockError(view, line);
-            continue;
-        }
-        const std::string name = PictureName(block.tag, &takenNames);
-        if (!WriteInFolder(
-                outDir, name,
-                [&](FILE *file, std::string *writeError) {
-                    return WritePngRgb(file, picture.width, picture.height, picture.rgb,
-                                       writeError);
-                },
-                &error)) {
-            view.problem = error;
-            view.failed = true;
-            blockError(view, line);
-            continue;
-        }
-        view.pictureFile = name;
-        view.pictureWidth = picture.width;
-        view.pictureHeight = picture.height;
-        out << "Drew " << DataTypeKeyword(block.type) << " '" << block.tag << "' to " << outDir
-            << "/" << name << "\n";
+        view.problem = problem;
+        view.failed = true;
+        failed = true;
+        err << "pixview: " << incName << ":" << line << ": block '" << block.tag << "': " << problem
+            << "\n";
     }
     if (!lost && offset != binSize) {
         err << "pixview: " << binName << ": " << (binSize - offset)

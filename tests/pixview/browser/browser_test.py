@@ -23,15 +23,14 @@ import os
 import pathlib
 import re
 import shutil
-import struct
 import subprocess
 import sys
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 import picfile  # noqa: E402
+import pngpixels  # noqa: E402
 
 # The page is laid out in a window this wide; the widest example pictures
 # (256 Spectrum pixels at the default zoom of 3) fit in it with the margins.
@@ -75,79 +74,11 @@ def check(condition, message):
 
 
 def read_png(path):
-    """Width, height and rows of (r, g, b) bytes of an 8-bit RGB or RGBA,
-    non-interlaced PNG file (what chromium and pixview write)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: not a PNG file")
-    pos = 8
-    header = None
-    idat = []
-    while pos + 8 <= len(data):
-        length, kind = struct.unpack_from(">I4s", data, pos)
-        body = data[pos + 8:pos + 8 + length]
-        check(len(body) == length, f"{path}: cut short in a {kind!r} chunk")
-        pos += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat.append(body)
-        elif kind == b"IEND":
-            break
-    check(header is not None, f"{path}: no IHDR chunk")
-    width, height, depth, colour_type, _, _, interlace = header
-    check(depth == 8 and colour_type in (2, 6) and interlace == 0,
-          f"{path}: depth {depth}, colour type {colour_type}, interlace {interlace}: "
-          "only 8-bit RGB or RGBA without interlacing is read here")
-    bpp = 3 if colour_type == 2 else 4
-    stride = width * bpp
+    """Width, height and rows of (r, g, b) bytes of a PNG file."""
     try:
-        raw = zlib.decompress(b"".join(idat))
-    except zlib.error as error:
-        raise Failure(f"{path}: image data cut short or damaged ({error})") from None
-    check(len(raw) == height * (stride + 1), f"{path}: {len(raw)} bytes of image data")
-
-    high = int.from_bytes(b"\x80" * stride, "big")
-    low = int.from_bytes(b"\x7f" * stride, "big")
-    rows = []
-    prev = bytes(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind = raw[start]
-        line = raw[start + 1:start + 1 + stride]
-        if kind == 0:
-            out = line
-        elif kind == 2:
-            # Bytewise sum without carries between bytes, on whole rows at once.
-            a = int.from_bytes(line, "big")
-            b = int.from_bytes(prev, "big")
-            out = (((a & low) + (b & low)) ^ ((a ^ b) & high)).to_bytes(stride, "big")
-        else:
-            out = bytearray(line)
-            if kind == 1:
-                for i in range(bpp, stride):
-                    out[i] = (out[i] + out[i - bpp]) & 255
-            elif kind == 3:
-                for i in range(stride):
-                    left = out[i - bpp] if i >= bpp else 0
-                    out[i] = (out[i] + ((left + prev[i]) >> 1)) & 255
-            elif kind == 4:
-                for i in range(stride):
-                    a = out[i - bpp] if i >= bpp else 0
-                    b = prev[i]
-                    c = prev[i - bpp] if i >= bpp else 0
-                    p = a + b - c
-                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                    predictor = a if pa <= pb and pa <= pc else b if pb <= pc else c
-                    out[i] = (out[i] + predictor) & 255
-            else:
-                raise Failure(f"{path}: row {y} has filter type {kind}")
-            out = bytes(out)
-        rows.append(out)
-        prev = out
-    if bpp == 4:
-        rows = [bytes(b for i, b in enumerate(row) if i % 4 != 3) for row in rows]
-    return width, height, rows
+        return pngpixels.read_png(path, alpha=False)
+    except (OSError, ValueError) as problem:
+        raise Failure(str(problem)) from None
 
 
 # ---- the page as written ------------------------------------------------
