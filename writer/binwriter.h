@@ -3,6 +3,8 @@
 // writes it to the binary file and adds its notes to the include file.
 #pragma once
 
+#include "common/spectrum.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <vector>
@@ -11,8 +13,8 @@
 // run-length writers.
 class cBinWriter {
   public:
-    // A block holds at most this many bytes (50 KB).
-    static constexpr int kCapacity = 51200;
+    // A block holds at most this many bytes.
+    static constexpr int kCapacity = spectrum::kBlockCapacity;
 
     cBinWriter() = default;
     cBinWriter(const cBinWriter &) = delete;
