@@ -22,11 +22,7 @@
 // (and match it byte for byte) or be an input left as it was; every expected
 // file must be there.
 #include "picture.h"
-
-#include <fcntl.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "run_program.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -129,16 +125,6 @@ bool ReadTree(const fs::path &root, Tree &tree, std::string &error,
     return true;
 }
 
-// Everything in the scratch folder as it is, no decoding.
-Tree Snapshot(const fs::path &root)
-{
-    Tree tree;
-    for (const auto &entry : fs::recursive_directory_iterator(root))
-        if (!entry.is_directory())
-            tree[fs::relative(entry.path(), root).generic_string()] = ReadFile(entry.path());
-    return tree;
-}
-
 bool LooksLikeText(const Bytes &bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) {
@@ -199,35 +185,6 @@ bool IsLocationLine(const Bytes &text)
     return std::regex_match(text, kLocation);
 }
 
-int RunProgram(const std::string &program, const std::vector<std::string> &args,
-               const fs::path &workDir, const fs::path &stdoutPath, const fs::path &stderrPath)
-{
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(workDir.c_str()) != 0)
-            _exit(125);
-        const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0)
-            _exit(125);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(126);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return -1000;
-    if (WIFSIGNALED(status))
-        return -1000 - WTERMSIG(status);
-    return WEXITSTATUS(status);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -263,9 +220,10 @@ int main(int argc, char **argv)
             args.push_back(line);
     }
 
-    const Tree before = Snapshot(workDir);
-    const int exitCode = RunProgram(program, args, workDir, scratch / "stdout", scratch / "stderr");
-    const Tree after = Snapshot(workDir);
+    const Tree before = testrun::ReadFolder(workDir);
+    const testrun::ProgramRun run =
+        testrun::RunProgram(program, args, workDir, /*readFolder=*/true);
+    const Tree &after = run.files;
 
     bool pass = true;
     auto check = [&](const std::string &name, const Bytes &want, const Bytes &got) {
@@ -281,12 +239,12 @@ int main(int argc, char **argv)
     }
     // The exit code as the shell sees it: -1 is 255.
     const int wantExit = std::atoi(expected["exit"].c_str()) & 0xFF;
-    if (exitCode != wantExit) {
-        std::printf("MISMATCH in exit code: expected %d, got %d\n", wantExit, exitCode);
+    if (run.exitCode != wantExit) {
+        std::printf("MISMATCH in exit code: expected %d, got %d\n", wantExit, run.exitCode);
         pass = false;
     }
-    check("stdout", expected["stdout"], ReadFile(scratch / "stdout"));
-    const Bytes errors = ReadFile(scratch / "stderr");
+    check("stdout", expected["stdout"], run.output);
+    const Bytes &errors = run.errors;
     if (expected.count("stderr")) {
         check("stderr", expected["stderr"], errors);
     } else if (!errors.empty() && !IsLocationLine(errors)) {
