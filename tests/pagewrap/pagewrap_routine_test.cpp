@@ -3,6 +3,7 @@
 // routine is called the way BASIC's USR calls machine code, with BC holding
 // its address. The test prints the routine's running time in T-states
 // (uncontended; visible with ctest -V).
+#include "run_program.h"
 #include "tools.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -147,10 +147,9 @@ Bytes WrapWithProgram(const Bytes &data, int bank, const std::string &name)
     std::ofstream(dataFile, std::ios::binary)
         .write(reinterpret_cast<const char *>(data.data()),
                static_cast<std::streamsize>(data.size()));
-    const std::string command = std::string("'") + PAGEWRAP_PROGRAM + "' '" + dataFile.string() +
-                                "' " + std::to_string(bank) + " '" + bankFile.string() +
-                                "' > /dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const testrun::ProgramRun run = testrun::RunProgram(
+        PAGEWRAP_PROGRAM, {dataFile.string(), std::to_string(bank), bankFile.string()}, folder);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
     return z80test::ReadFile(bankFile);
 }
 

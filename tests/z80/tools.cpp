@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace z80test {
 
@@ -71,18 +69,7 @@ std::string Quoted(const std::string &text)
 
 CommandRun RunIn(const fs::path &folder, const std::string &command)
 {
-    const fs::path output = folder / "command-output.txt";
-    const fs::path errors = folder / "command-errors.txt";
-    const std::string line = "cd " + Quoted(folder.string()) + " && { " + command + "; } > " +
-                             Quoted(output.string()) + " 2> " + Quoted(errors.string());
-    CommandRun run;
-    const int status = std::system(line.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.output = ReadText(output);
-    run.errors = ReadText(errors);
-    fs::remove(output);
-    fs::remove(errors);
-    return run;
+    return testrun::RunProgram("/bin/sh", {"-c", command}, folder);
 }
 
 Equates ReadEquates(const std::string &text)
@@ -117,9 +104,10 @@ Conversion Convert(const fs::path &folder, const fs::path &inputs, const std::st
     WriteText(folder / "script.txt", script);
     Conversion conversion;
     conversion.run =
-        RunIn(inputs, Quoted(PixcrunchProgram()) + " " + Quoted((folder / "script.txt").string()) +
-                          " " + Quoted((folder / "out.bin").string()) + " " +
-                          Quoted((folder / "out.inc").string()));
+        testrun::RunProgram(PixcrunchProgram(),
+                            {(folder / "script.txt").string(), (folder / "out.bin").string(),
+                             (folder / "out.inc").string()},
+                            inputs);
     conversion.binary = ReadFile(folder / "out.bin");
     conversion.include = ReadText(folder / "out.inc");
     return conversion;
@@ -136,16 +124,17 @@ Assembly Assemble(Assembler assembler, const fs::path &source)
     const fs::path symbols = fs::path(source).replace_extension(".sym");
     fs::remove(binary);
     fs::remove(symbols);
-    std::string command;
-    if (assembler == Assembler::Pasmo)
-        command = Quoted(PASMO_PROGRAM) + " --bin " + Quoted(source.filename().string()) + " " +
-                  Quoted(binary.filename().string()) + " " + Quoted(symbols.filename().string());
-    else
-        command = Quoted(Z80ASM_PROGRAM) + " -o " + Quoted(binary.filename().string()) +
-                  " --label=" + Quoted(symbols.filename().string()) + " " +
-                  Quoted(source.filename().string());
+    const std::string sourceName = source.filename().string();
+    const std::string binaryName = binary.filename().string();
+    const std::string symbolsName = symbols.filename().string();
     Assembly assembly;
-    assembly.run = RunIn(source.parent_path(), command);
+    assembly.run =
+        assembler == Assembler::Pasmo
+            ? testrun::RunProgram(PASMO_PROGRAM, {"--bin", sourceName, binaryName, symbolsName},
+                                  source.parent_path())
+            : testrun::RunProgram(Z80ASM_PROGRAM,
+                                  {"-o", binaryName, "--label=" + symbolsName, sourceName},
+                                  source.parent_path());
     assembly.binary = ReadFile(binary);
     assembly.symbols = ByName(ReadEquates(ReadText(symbols)));
     return assembly;

@@ -3,6 +3,7 @@
 // include file and the assemblers' symbol tables are made of.
 #pragma once
 
+#include "run_program.h"
 #include "spectrum.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +32,8 @@ fs::path TestFolder();
 // The text between single quotes for the shell.
 std::string Quoted(const std::string &text);
 
-struct CommandRun {
-    int exitCode = -1;
-    std::string output; // standard output
-    std::string errors; // standard error
-};
+// A run's exit code and both outputs.
+using CommandRun = testrun::ProgramRun;
 
 // Runs a shell command in a folder, capturing both outputs.
 CommandRun RunIn(const fs::path &folder, const std::string &command);
