@@ -3,14 +3,13 @@
 // error line and exit code 255, the blocks that can still be drawn are drawn,
 // and nothing is written outside the output folder.
 #include "bmp_builder.h"
+#include "run_program.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -62,27 +61,6 @@ std::set<std::string> Listing(const fs::path &folder)
     return names;
 }
 
-struct Outcome {
-    std::string stdoutText;
-    std::string stderrText;
-    int exit = 0;
-};
-
-// Runs a program in `dir` with arguments already quoted for the shell.
-Outcome RunIn(const fs::path &dir, const std::string &program, const std::string &arguments)
-{
-    const std::string command = "cd '" + dir.string() + "' && '" + program + "' " + arguments +
-                                " > run.stdout 2> run.stderr";
-    const int status = std::system(command.c_str());
-    Outcome run;
-    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.stdoutText = ReadText(dir / "run.stdout");
-    run.stderrText = ReadText(dir / "run.stderr");
-    fs::remove(dir / "run.stdout");
-    fs::remove(dir / "run.stderr");
-    return run;
-}
-
 // One conversion, made once: a raw block, a byte-compressed sprite, a
 // ZX0-compressed greyscale picture, then, without headers, a
 // word-compressed raw block.
@@ -114,7 +92,9 @@ class PixviewRefusals : public ::testing::Test {
                                       "shade compresszx0 greyscale \"shade.bmp\"\n"
                                       "headers off\n"
                                       "tail compressword raw \"tail.bin\"\n");
-        ASSERT_EQ(RunIn(dir, PIXCRUNCH_PROGRAM, "script.txt out.bin out.inc").exit, 0);
+        ASSERT_EQ(testrun::RunProgram(PIXCRUNCH_PROGRAM, {"script.txt", "out.bin", "out.inc"}, dir)
+                      .exitCode,
+                  0);
         bin = ReadText(dir / "out.bin");
         inc = ReadText(dir / "out.inc");
         baseFolder = dir;
@@ -146,9 +126,11 @@ class PixviewRefusals : public ::testing::Test {
         return dir;
     }
 
-    static Outcome View(const fs::path &dir, const std::string &arguments = "out.bin out.inc view")
+    static testrun::ProgramRun View(const fs::path &dir,
+                                    const std::vector<std::string> &arguments = {"out.bin",
+                                                                                 "out.inc", "view"})
     {
-        return RunIn(dir, PIXVIEW_PROGRAM, arguments);
+        return testrun::RunProgram(PIXVIEW_PROGRAM, arguments, dir);
     }
 
     static std::string bin;
@@ -163,12 +145,12 @@ fs::path PixviewRefusals::baseFolder;
 TEST_F(PixviewRefusals, SoundFilesDrawEveryPictureBlock)
 {
     const fs::path dir = CaseFolder("sound", bin, inc);
-    const Outcome run = View(dir);
-    EXPECT_EQ(run.exit, 0);
-    EXPECT_EQ(run.stderrText, "");
-    EXPECT_EQ(run.stdoutText, "Drew unmaskedsprite 'ship' to view/ship.png\n"
-                              "Drew greyscale 'shade' to view/shade.png\n"
-                              "Wrote view/index.html\n");
+    const testrun::ProgramRun run = View(dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, "Drew unmaskedsprite 'ship' to view/ship.png\n"
+                          "Drew greyscale 'shade' to view/shade.png\n"
+                          "Wrote view/index.html\n");
     EXPECT_EQ(Listing(dir), (std::set<std::string>{"out.bin", "out.inc", "view/", "view/index.html",
                                                    "view/ship.png", "view/shade.png"}));
     const std::string page = ReadText(dir / "view/index.html");
@@ -266,8 +248,8 @@ TEST_P(PixviewBlockFaults, OneLineAndTheOtherBlocksDrawn)
     const BlockFault &fault = GetParam();
     const std::string faultyInc = fault.inc(inc);
     const fs::path dir = CaseFolder(fault.name, fault.bin(bin), faultyInc);
-    const Outcome run = View(dir);
-    EXPECT_EQ(run.exit, 255);
+    const testrun::ProgramRun run = View(dir);
+    EXPECT_EQ(run.exitCode, 255);
     // The line names the block's data-type line in the include file; DELTA
     // stands for the delta the sound include file gives.
     std::string expected = fault.stderrText;
@@ -282,7 +264,7 @@ TEST_P(PixviewBlockFaults, OneLineAndTheOtherBlocksDrawn)
     const size_t delta = inc.find("shade_delta equ ") + 16;
     for (size_t at; (at = expected.find("DELTA")) != std::string::npos;)
         expected.replace(at, 5, inc.substr(delta, inc.find('\n', delta) - delta));
-    EXPECT_EQ(run.stderrText, expected);
+    EXPECT_EQ(run.errors, expected);
     std::set<std::string> expectedFiles = {"out.bin", "out.inc", "view/", "view/index.html"};
     for (const std::string &picture : fault.pictures)
         expectedFiles.insert("view/" + picture);
@@ -305,44 +287,65 @@ TEST_F(PixviewRefusals, FileFaults)
         const char *name;
         std::string binText;
         std::string incText;
-        const char *arguments;
+        std::vector<std::string> arguments;
         std::string stderrText;
         bool viewWritten;
     };
     const Case cases[] = {
-        {"bin-missing", bin, inc, "nothere.bin out.inc view",
-         "pixview: can't read 'nothere.bin': No such file or directory\n", false},
-        {"inc-is-a-folder", bin, inc, "out.bin . view", "pixview: can't read '.': not a file\n",
+        {"bin-missing",
+         bin,
+         inc,
+         {"nothere.bin", "out.inc", "view"},
+         "pixview: can't read 'nothere.bin': No such file or directory\n",
          false},
-        {"inc-not-from-pixcrunch", bin, "title equ 5\n", "out.bin out.inc view",
+        {"inc-is-a-folder",
+         bin,
+         inc,
+         {"out.bin", ".", "view"},
+         "pixview: can't read '.': not a file\n",
+         false},
+        {"inc-not-from-pixcrunch",
+         bin,
+         "title equ 5\n",
+         {"out.bin", "out.inc", "view"},
          "pixview: out.inc: not an include file written by pixcrunch (no '; Data generated by "
          "pixcrunch' line)\n",
          false},
-        {"outdir-is-a-file", bin, inc, "out.bin out.inc out.bin",
-         "pixview: 'out.bin' is not a folder\n", false},
-        {"bin-longer", bin + "xyz", inc, "out.bin out.inc view",
-         "pixview: out.bin: 3 bytes after the last block that out.inc describes\n", true},
+        {"outdir-is-a-file",
+         bin,
+         inc,
+         {"out.bin", "out.inc", "out.bin"},
+         "pixview: 'out.bin' is not a folder\n",
+         false},
+        {"bin-longer",
+         bin + "xyz",
+         inc,
+         {"out.bin", "out.inc", "view"},
+         "pixview: out.bin: 3 bytes after the last block that out.inc describes\n",
+         true},
         // A name that starts like the tag up to a zero byte in it is not
         // the tag's.
-        {"tag-with-zero-byte", "",
+        {"tag-with-zero-byte",
+         "",
          std::string("; Data generated by pixcrunch\n; Data type: raw\nt\0x_address equ 0\n"
                      "t equ 1\n",
                      73),
-         "out.bin out.inc view",
+         {"out.bin", "out.inc", "view"},
          std::string("pixview: out.inc:4: block 't\0x': 't' does not belong to block 't\0x'\n", 68),
          true},
-        {"total-disagrees", bin,
+        {"total-disagrees",
+         bin,
          Replace(inc, "; Total bytes written: 48", "; Total bytes written: 148"),
-         "out.bin out.inc view",
+         {"out.bin", "out.inc", "view"},
          "pixview: out.inc: the total of 148 bytes written disagrees with its blocks' 48 bytes\n",
          true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dir = CaseFolder(c.name, c.binText, c.incText);
-        const Outcome run = View(dir, c.arguments);
-        EXPECT_EQ(run.exit, 255);
-        EXPECT_EQ(run.stderrText, c.stderrText);
+        const testrun::ProgramRun run = View(dir, c.arguments);
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.errors, c.stderrText);
         EXPECT_EQ(fs::exists(dir / "view/index.html"), c.viewWritten);
     }
 }
@@ -352,11 +355,11 @@ TEST_F(PixviewRefusals, FileFaults)
 TEST_F(PixviewRefusals, BinaryCutShort)
 {
     const fs::path dir = CaseFolder("cut", bin.substr(0, bin.size() - 2), inc);
-    const Outcome run = View(dir);
-    EXPECT_EQ(run.exit, 255);
-    EXPECT_NE(run.stderrText.find("block 'tail': its 4 bytes at byte"), std::string::npos)
-        << run.stderrText;
-    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
+    const testrun::ProgramRun run = View(dir);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.errors.find("block 'tail': its 4 bytes at byte"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1);
     EXPECT_TRUE(fs::exists(dir / "view/ship.png"));
     EXPECT_TRUE(fs::exists(dir / "view/shade.png"));
 }
@@ -374,11 +377,13 @@ TEST_F(PixviewRefusals, NothingWrittenOutsideTheFolder)
                                   "\"/abs/x\" compressnone unmaskedsprite \"ship.bmp\"\n"
                                   "Ship compressnone unmaskedsprite \"ship.bmp\"\n"
                                   "ship compressnone unmaskedsprite \"ship.bmp\"\n");
-    ASSERT_EQ(RunIn(dir, PIXCRUNCH_PROGRAM, "script.txt out.bin out.inc").exit, 0);
+    ASSERT_EQ(
+        testrun::RunProgram(PIXCRUNCH_PROGRAM, {"script.txt", "out.bin", "out.inc"}, dir).exitCode,
+        0);
     WriteText(dir / "outside.txt", "keep");
     fs::create_symlink("../outside.txt", dir / "view/_abs_x.png");
-    const Outcome run = View(dir);
-    EXPECT_EQ(run.exit, 0) << run.stderrText;
+    const testrun::ProgramRun run = View(dir);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(ReadText(dir / "outside.txt"), "keep");
     EXPECT_FALSE(fs::is_symlink(dir / "view/_abs_x.png"));
     EXPECT_EQ(Listing(dir / "view"), (std::set<std::string>{"___up.png", "_abs_x.png", "Ship.png",
@@ -391,41 +396,42 @@ TEST_F(PixviewRefusals, CommandLine)
     const fs::path dir = CaseFolder("command-line", bin, inc);
     const char kUsage[] = "usage: pixview [-h] [--version] [--zoom N] BIN INC OUTDIR\n";
     struct Case {
-        const char *arguments;
+        std::vector<std::string> arguments;
         std::string stderrText;
     };
     const Case cases[] = {
-        {"", kUsage},
-        {"out.bin out.inc", kUsage},
-        {"out.bin out.inc view extra", kUsage},
-        {"--zoom", std::string("pixview: --zoom needs a number\n") + kUsage},
-        {"--zoom 0 out.bin out.inc view",
+        {{}, kUsage},
+        {{"out.bin", "out.inc"}, kUsage},
+        {{"out.bin", "out.inc", "view", "extra"}, kUsage},
+        {{"--zoom"}, std::string("pixview: --zoom needs a number\n") + kUsage},
+        {{"--zoom", "0", "out.bin", "out.inc", "view"},
          "pixview: the zoom must be a whole number from 1 to 8, not '0'\n"},
-        {"--zoom=9 out.bin out.inc view",
+        {{"--zoom=9", "out.bin", "out.inc", "view"},
          "pixview: the zoom must be a whole number from 1 to 8, not '9'\n"},
-        {"--zoom 2x out.bin out.inc view",
+        {{"--zoom", "2x", "out.bin", "out.inc", "view"},
          "pixview: the zoom must be a whole number from 1 to 8, not '2x'\n"},
-        {"-z out.bin out.inc view", std::string("pixview: unknown option '-z'\n") + kUsage},
+        {{"-z", "out.bin", "out.inc", "view"},
+         std::string("pixview: unknown option '-z'\n") + kUsage},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.arguments);
-        const Outcome run = View(dir, c.arguments);
-        EXPECT_EQ(run.exit, 255);
-        EXPECT_EQ(run.stdoutText, "");
-        EXPECT_EQ(run.stderrText, c.stderrText);
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const testrun::ProgramRun run = View(dir, c.arguments);
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, c.stderrText);
     }
     EXPECT_FALSE(fs::exists(dir / "view"));
 
-    const Outcome version = View(dir, "--version");
-    EXPECT_EQ(version.exit, 0);
-    EXPECT_EQ(version.stdoutText, "pixview " PIXCRUNCH_VERSION "\n");
-    const Outcome help = View(dir, "--help out.bin");
-    EXPECT_EQ(help.exit, 0);
-    EXPECT_EQ(help.stdoutText.rfind(kUsage, 0), 0u);
-    EXPECT_NE(help.stdoutText.find("--zoom N"), std::string::npos);
+    const testrun::ProgramRun version = View(dir, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, "pixview " PIXCRUNCH_VERSION "\n");
+    const testrun::ProgramRun help = View(dir, {"--help", "out.bin"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.output.rfind(kUsage, 0), 0u);
+    EXPECT_NE(help.output.find("--zoom N"), std::string::npos);
 
-    const Outcome zoomed = View(dir, "--zoom=1 out.bin out.inc view");
-    EXPECT_EQ(zoomed.exit, 0);
+    const testrun::ProgramRun zoomed = View(dir, {"--zoom=1", "out.bin", "out.inc", "view"});
+    EXPECT_EQ(zoomed.exitCode, 0);
     EXPECT_NE(
         ReadText(dir / "view/index.html").find("<img src=\"ship.png\" width=\"16\" height=\"8\""),
         std::string::npos);

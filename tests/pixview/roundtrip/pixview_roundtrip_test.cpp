@@ -7,6 +7,7 @@
 // binary file.
 #include "bmp_builder.h"
 #include "run_length_decoder.h"
+#include "run_program.h"
 #include "zx0_decoder.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -564,11 +564,6 @@ bool ReadPng(const fs::path &path, Image *image, std::string *problem)
     return true;
 }
 
-bool RunCommand(const std::string &command)
-{
-    return std::system(command.c_str()) == 0;
-}
-
 class DrawnBack : public testing::TestWithParam<Case> {};
 
 TEST_P(DrawnBack, EveryPixelIsWhatThePictureShows)
@@ -594,10 +589,9 @@ TEST_P(DrawnBack, EveryPixelIsWhatThePictureShows)
     std::ofstream(dir / "script.txt") << "org 32768\n"
                                       << tag << " " << c.compression << " " << fixture.dataType
                                       << " \"" << (animation ? "frames" : "picture.bmp") << "\"\n";
-    ASSERT_TRUE(RunCommand("cd '" + dir.string() +
-                           "' && '" PIXCRUNCH_PROGRAM
-                           "' script.txt out.bin out.inc > pixcrunch.txt 2>&1"))
-        << "see " << (dir / "pixcrunch.txt");
+    const testrun::ProgramRun conversion =
+        testrun::RunProgram(PIXCRUNCH_PROGRAM, {"script.txt", "out.bin", "out.inc"}, dir);
+    ASSERT_EQ(conversion.exitCode, 0) << conversion.output << conversion.errors;
 
     Image expected = fixture.expected;
     std::set<int> flashCells;
@@ -618,13 +612,14 @@ TEST_P(DrawnBack, EveryPixelIsWhatThePictureShows)
     }
 
     // Zoom 3 is the default; the others are given in both forms.
-    const std::string zoom = c.zoom == 3   ? ""
-                             : c.zoom == 1 ? "--zoom 1 "
-                                           : "--zoom=" + std::to_string(c.zoom) + " ";
-    ASSERT_TRUE(RunCommand("cd '" + dir.string() + "' && '" PIXVIEW_PROGRAM "' " + zoom +
-                           "out.bin out.inc view > pixview.txt 2> pixview-errors.txt"))
-        << "see " << (dir / "pixview-errors.txt");
-    EXPECT_TRUE(ReadFileBytes(dir / "pixview-errors.txt").empty());
+    std::vector<std::string> arguments = {"out.bin", "out.inc", "view"};
+    if (c.zoom == 1)
+        arguments.insert(arguments.begin(), {"--zoom", "1"});
+    else if (c.zoom != 3)
+        arguments.insert(arguments.begin(), "--zoom=" + std::to_string(c.zoom));
+    const testrun::ProgramRun view = testrun::RunProgram(PIXVIEW_PROGRAM, arguments, dir);
+    ASSERT_EQ(view.exitCode, 0) << view.errors;
+    EXPECT_TRUE(view.errors.empty()) << view.errors;
 
     Image drawn;
     std::string problem;
