@@ -7,12 +7,12 @@
 // the same blocks as converting the same picture as an 8-bit BMP file.
 #include "bitmap/bitmap.h"
 #include "bitmap_checks.h"
+#include "run_program.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -356,6 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RefusedToolFile, testing::ValuesIn(kRefusals)
 struct Output {
     int status = -1;
     std::string console;
+    std::string errors;
     std::string binary;
     std::string include;
 };
@@ -370,12 +371,12 @@ Output RunProgram(const std::string &name,
     for (const auto &[fixture, copy] : files)
         fs::copy_file(kFolder + "/" + fixture, dir / copy);
     std::ofstream(dir / "script.txt") << script;
-    const std::string command = "cd '" + dir.string() +
-                                "' && '" PIXCRUNCH_PROGRAM
-                                "' script.txt out.bin out.inc > console.txt";
+    const testrun::ProgramRun program =
+        testrun::RunProgram(PIXCRUNCH_PROGRAM, {"script.txt", "out.bin", "out.inc"}, dir);
     Output run;
-    run.status = std::system(command.c_str());
-    run.console = ReadFile(dir / "console.txt");
+    run.status = program.exitCode;
+    run.console = program.output;
+    run.errors = program.errors;
     run.binary = ReadFile(dir / "out.bin");
     run.include = ReadFile(dir / "out.inc");
     return run;
@@ -395,8 +396,8 @@ std::string WithoutInputFileLines(const std::string &include)
 // input file's name); the first differing byte is reported, not every one.
 void ExpectSameOutput(const Output &run, const Output &reference)
 {
-    ASSERT_EQ(reference.status, 0) << reference.console;
-    ASSERT_EQ(run.status, 0) << run.console;
+    ASSERT_EQ(reference.status, 0) << reference.console << reference.errors;
+    ASSERT_EQ(run.status, 0) << run.console << run.errors;
     EXPECT_EQ(run.binary.size(), reference.binary.size());
     size_t at = 0;
     while (at < run.binary.size() && at < reference.binary.size() &&
