@@ -1,35 +1,16 @@
 #include "writer/bestwriter.h"
 
-#include "writer/compressedwriter.h"
-
-// The compressions in type order, and whether each can hold a block of
-// `size` bytes.
-struct Candidate {
-    const char *name;
-    std::unique_ptr<cBinWriter> (*make)();
-    bool (*holds)(int size);
-};
-
-template <typename Writer> std::unique_ptr<cBinWriter> Make()
-{
-    return std::make_unique<Writer>();
-}
-
-static const Candidate kCandidates[] = {
-    {"none", Make<cBinWriter>, [](int) { return true; }},
-    {"byte", Make<cBinWriter_CompressedByte>, [](int) { return true; }},
-    {"word", Make<cBinWriter_CompressedWord>, [](int size) { return size % 2 == 0; }},
-    {"zx0", Make<cBinWriter_CompressedZx0>, [](int size) { return size > 0; }},
-};
+#include "writer/compression.h"
 
 bool cBinWriter_Best::Prepare()
 {
     if (RefuseIfPrepared(prepared))
         return false;
-    for (const Candidate &candidate : kCandidates) {
-        if (!candidate.holds(dataSize))
+    for (const CompressionInfo &compression : Compressions()) {
+        std::unique_ptr<cBinWriter> writer = compression.create();
+        // A compression that refuses the block is no candidate.
+        if (!writer->Refusal(dataSize).empty())
             continue;
-        std::unique_ptr<cBinWriter> writer = candidate.make();
         writer->Init();
         if (!writer->WriteBytes(data.data(), dataSize) || !writer->Prepare())
             return false;
@@ -45,7 +26,7 @@ bool cBinWriter_Best::Write(const char *tagName, FILE *binaryFile, FILE *include
     if (RefuseIfNotPrepared(prepared) || !kept->Write(tagName, binaryFile, includeFile))
         return false;
     const int type = kept->GetCompressionType();
-    std::fprintf(includeFile, "; best compression: %s (type %d)\n", kCandidates[type].name, type);
+    std::fprintf(includeFile, "%s%s (type %d)\n", kBestNote, CompressionOfType(type)->name, type);
     std::fprintf(includeFile, "%s_compression equ %d\n", tagName, type);
     return true;
 }
@@ -59,5 +40,5 @@ int cBinWriter_Best::GetOutputSize()
 
 int cBinWriter_Best::GetCompressionType()
 {
-    return kept ? kept->GetCompressionType() : 0;
+    return kept ? kept->GetCompressionType() : static_cast<int>(Compression::None);
 }

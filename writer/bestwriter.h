@@ -5,11 +5,11 @@
 
 #include <memory>
 
-// "compressbest": the block is compressed every way that can hold it (no
-// compression, bytes, words for an even count, ZX0 when it is not empty),
-// and the smallest payload is kept; of equal sizes the lowest type, which
-// unpacks fastest. The block header carries the kept type, and the notes
-// name it ("<tag>_compression equ T") for blocks written without headers.
+// compressbest: the block is compressed by every writer of the compression
+// table that does not refuse it, and the smallest payload is kept; of equal
+// sizes the lowest type, which unpacks fastest. The block header carries the
+// kept type, and the notes name it ("<tag>_compression equ T") for blocks
+// written without headers.
 class cBinWriter_Best final : public cBinWriter {
   public:
     bool Prepare() override;

@@ -1,10 +1,12 @@
 #include "writer/binwriter.h"
 
+#include "writer/compression.h"
+
 void cBinWriter::Init()
 {
     // The whole buffer is taken here but not filled: the bytes are appended
-    // as they come, and nothing past dataSize is ever read, so clearing
-    // 51200 bytes for every block would be wasted work.
+    // as they come, and nothing past dataSize is ever read, so clearing a
+    // block's capacity for every block would be wasted work.
     data.clear();
     data.reserve(static_cast<size_t>(kCapacity));
     dataSize = 0;
@@ -29,7 +31,7 @@ bool cBinWriter::Write(const char * /*tagName*/, FILE *binaryFile, FILE *include
     if (!WriteBinary(data.data(), dataSize, binaryFile))
         return false;
     std::fprintf(includeFile, "; %d bytes written\n", dataSize);
-    std::fprintf(includeFile, "; no compression used\n");
+    std::fprintf(includeFile, "%s\n", CompressionOf(Compression::None).usedNote);
     return true;
 }
 
@@ -42,7 +44,12 @@ int cBinWriter::GetOutputSize()
 
 int cBinWriter::GetCompressionType()
 {
-    return 0;
+    return static_cast<int>(Compression::None);
+}
+
+std::string cBinWriter::Refusal(int /*size*/) const
+{
+    return "";
 }
 
 bool cBinWriter::WriteBytes(const unsigned char *bytes, int count)

@@ -7,10 +7,11 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
-// The uncompressed writer ("compressnone", block type 0), and the base of the
-// run-length writers.
+// The uncompressed writer (Compression::None), and the base of the other
+// writers.
 class cBinWriter {
   public:
     // A block holds at most this many bytes.
@@ -27,6 +28,9 @@ class cBinWriter {
     virtual bool Write(const char *tagName, FILE *binaryFile, FILE *includeFile);
     virtual int GetOutputSize();
     virtual int GetCompressionType();
+    // Why this writer cannot make a block of `size` collected bytes, as the
+    // line its Prepare prints (without the newline); empty when it can.
+    virtual std::string Refusal(int size) const;
 
     // Collects one byte. A byte offered to a full writer (or to one that Init
     // has not set up) is not stored: the result is false and the writer

@@ -108,18 +108,13 @@ std::vector<unsigned char> EncodeRunLength(const unsigned char *data, int unitCo
     return stream;
 }
 
-cBinWriter_Compressed::cBinWriter_Compressed(int unitBytes_, int compressionType_,
-                                             const char *unitName_)
-    : unitBytes(unitBytes_), compressionType(compressionType_), unitName(unitName_)
-{
-}
+cBinWriter_Compressed::cBinWriter_Compressed(Compression type) : compression(CompressionOf(type)) {}
 
 void cBinWriter_Compressed::Init()
 {
     cBinWriter::Init();
-    compressedData.clear();
-    compressedData.shrink_to_fit();
-    compressedSize = 0;
+    stream.clear();
+    stream.shrink_to_fit();
     compressedPrepared = false;
 }
 
@@ -129,31 +124,30 @@ bool cBinWriter_Compressed::Prepare()
 {
     if (RefuseIfPrepared(compressedPrepared))
         return false;
-    compressedData = Compress();
-    compressedSize = static_cast<int>(compressedData.size());
+    const std::string refusal = Refusal(dataSize);
+    if (!refusal.empty()) {
+        std::printf("%s\n", refusal.c_str());
+        return false;
+    }
+    stream = Compress();
     compressedPrepared = true;
     return true;
-}
-
-std::vector<unsigned char> cBinWriter_Compressed::Compress()
-{
-    return EncodeRunLength(data.data(), dataSize / unitBytes, unitBytes);
 }
 
 bool cBinWriter_Compressed::Write(const char *tagName, FILE *binaryFile, FILE *includeFile)
 {
     if (RefuseIfNotPrepared(compressedPrepared))
         return false;
-    if (!WriteBinary(compressedData.data(), compressedSize, binaryFile))
+    const int streamSize = static_cast<int>(stream.size());
+    if (!WriteBinary(stream.data(), streamSize, binaryFile))
         return false;
-    std::fprintf(includeFile, "%s_compressed_size equ %d\n", tagName, compressedSize);
-    std::fprintf(includeFile, "; %d bytes written\n", compressedSize);
-    std::fprintf(includeFile, "; %s compression used saving %d bytes\n", unitName,
-                 dataSize - compressedSize);
+    std::fprintf(includeFile, "%s_compressed_size equ %d\n", tagName, streamSize);
+    std::fprintf(includeFile, "; %d bytes written\n", streamSize);
+    std::fprintf(includeFile, "%s%d bytes\n", compression.usedNote, dataSize - streamSize);
     // With no data there is no ratio to give.
     if (dataSize > 0) {
         const double ratio =
-            static_cast<double>(compressedSize) / static_cast<double>(dataSize) * 100.0;
+            static_cast<double>(streamSize) / static_cast<double>(dataSize) * 100.0;
         std::fprintf(includeFile, "; data now at %0.1f%% original size\n", ratio);
     }
     return true;
@@ -163,39 +157,49 @@ int cBinWriter_Compressed::GetOutputSize()
 {
     if (RefuseIfNotPrepared(compressedPrepared))
         return 0;
-    return compressedSize;
+    return static_cast<int>(stream.size());
 }
 
 int cBinWriter_Compressed::GetCompressionType()
 {
-    return compressionType;
+    return static_cast<int>(compression.type);
 }
 
-cBinWriter_CompressedByte::cBinWriter_CompressedByte() : cBinWriter_Compressed(1, 1, "byte") {}
+cBinWriter_RunLength::cBinWriter_RunLength(Compression type, int unitBytes_)
+    : cBinWriter_Compressed(type), unitBytes(unitBytes_)
+{
+}
 
-cBinWriter_CompressedWord::cBinWriter_CompressedWord() : cBinWriter_Compressed(2, 2, "word") {}
+std::vector<unsigned char> cBinWriter_RunLength::Compress()
+{
+    return EncodeRunLength(data.data(), dataSize / unitBytes, unitBytes);
+}
 
-bool cBinWriter_CompressedWord::Prepare()
+cBinWriter_CompressedByte::cBinWriter_CompressedByte() : cBinWriter_RunLength(Compression::Byte, 1)
+{
+}
+
+cBinWriter_CompressedWord::cBinWriter_CompressedWord() : cBinWriter_RunLength(Compression::Word, 2)
+{
+}
+
+std::string cBinWriter_CompressedWord::Refusal(int size) const
 {
     // A last byte without its partner would be lost from the stream, so the
-    // block would decode one byte short: refuse it instead.
-    if (!compressedPrepared && dataSize % 2 != 0) {
-        std::printf("Word compression needs an even number of bytes, block has %d\n", dataSize);
-        return false;
-    }
-    return cBinWriter_Compressed::Prepare();
+    // block would decode one byte short.
+    if (size % 2 == 0)
+        return "";
+    return "Word compression needs an even number of bytes, block has " + std::to_string(size);
 }
 
-cBinWriter_CompressedZx0::cBinWriter_CompressedZx0() : cBinWriter_Compressed(1, 3, "zx0") {}
+cBinWriter_CompressedZx0::cBinWriter_CompressedZx0() : cBinWriter_Compressed(Compression::Zx0) {}
 
-bool cBinWriter_CompressedZx0::Prepare()
+std::string cBinWriter_CompressedZx0::Refusal(int size) const
 {
     // The shortest stream stands for one byte: an empty block has none.
-    if (!compressedPrepared && dataSize == 0) {
-        std::printf("ZX0 compression needs at least one byte, block is empty\n");
-        return false;
-    }
-    return cBinWriter_Compressed::Prepare();
+    if (size > 0)
+        return "";
+    return "ZX0 compression needs at least one byte, block is empty";
 }
 
 std::vector<unsigned char> cBinWriter_CompressedZx0::Compress()

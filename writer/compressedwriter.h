@@ -8,15 +8,19 @@
 #pragma once
 
 #include "writer/binwriter.h"
+#include "writer/compression.h"
 
+#include <string>
 #include <vector>
 
 // Encodes unitCount units of unitBytes bytes each and returns the stream,
 // end byte included.
 std::vector<unsigned char> EncodeRunLength(const unsigned char *data, int unitCount, int unitBytes);
 
-// What the compressing writers share: they differ in how they compress and
-// in the name their notes give the compression.
+// What the compressing writers share: Prepare makes the stream of the
+// collected bytes (unless the writer refuses them), Write puts it into the
+// binary file and notes its size and saving under the name of the writer's
+// row of the compression table.
 class cBinWriter_Compressed : public cBinWriter {
   public:
     void Init() override;
@@ -27,45 +31,48 @@ class cBinWriter_Compressed : public cBinWriter {
     int GetCompressionType() override;
 
   protected:
-    // unitBytes: 1 or 2; compressionType: the block header's type byte;
-    // unitName: "byte", "word" or "zx0", as the saving note names the
-    // compression.
-    cBinWriter_Compressed(int unitBytes, int compressionType, const char *unitName);
+    explicit cBinWriter_Compressed(Compression type);
 
-    // The stream of the collected bytes: run-length records of the unit.
-    virtual std::vector<unsigned char> Compress();
+    // The stream of the collected bytes.
+    virtual std::vector<unsigned char> Compress() = 0;
 
+  private:
+    const CompressionInfo &compression;
     bool compressedPrepared = false;
-    int compressedSize = 0;
-    std::vector<unsigned char> compressedData;
+    std::vector<unsigned char> stream;
+};
+
+// The run-length writers: the greedy scan over units of unitBytes bytes.
+class cBinWriter_RunLength : public cBinWriter_Compressed {
+  protected:
+    cBinWriter_RunLength(Compression type, int unitBytes);
+    std::vector<unsigned char> Compress() override;
 
   private:
     const int unitBytes;
-    const int compressionType;
-    const char *const unitName;
 };
 
-// "compressbyte", block type 1: the unit is one byte.
-class cBinWriter_CompressedByte final : public cBinWriter_Compressed {
+// Compression::Byte: the unit is one byte.
+class cBinWriter_CompressedByte final : public cBinWriter_RunLength {
   public:
     cBinWriter_CompressedByte();
 };
 
-// "compressword", block type 2: the unit is a 16-bit word, low byte first.
-// An odd byte count cannot be encoded whole, so Prepare refuses it.
-class cBinWriter_CompressedWord final : public cBinWriter_Compressed {
+// Compression::Word: the unit is a 16-bit word, low byte first. An odd byte
+// count cannot be encoded whole, so it is refused.
+class cBinWriter_CompressedWord final : public cBinWriter_RunLength {
   public:
     cBinWriter_CompressedWord();
-    bool Prepare() override;
+    std::string Refusal(int size) const override;
 };
 
-// "compresszx0", block type 3: one ZX0 stream of the block. A stream holds
-// at least one byte, so Prepare refuses an empty block. Its notes add the
-// in-place margin, "<tag>_delta equ N".
+// Compression::Zx0: one ZX0 stream of the block. A stream holds at least one
+// byte, so an empty block is refused. Its notes add the in-place margin,
+// "<tag>_delta equ N".
 class cBinWriter_CompressedZx0 final : public cBinWriter_Compressed {
   public:
     cBinWriter_CompressedZx0();
-    bool Prepare() override;
+    std::string Refusal(int size) const override;
     bool Write(const char *tagName, FILE *binaryFile, FILE *includeFile) override;
 
   protected:
