@@ -12,7 +12,7 @@
 
 namespace zx0 {
 
-// The offsets a copy can reach, and the longest block a stream may hold.
+// The farthest offset a copy can reach.
 constexpr int kMaxOffset = 32640;
 // The high part of an offset that marks the end of the stream.
 constexpr int kEndMarker = 256;
@@ -30,7 +30,7 @@ struct Command {
 };
 
 // Bits of the interlaced Elias gamma code of value (1 or more).
-inline int GammaBits(int value)
+constexpr int GammaBits(int value)
 {
     // Twice the position of the leading 1, plus the stop bit.
     return 2 * (31 - __builtin_clz(static_cast<unsigned>(value))) + 1;
@@ -38,15 +38,15 @@ inline int GammaBits(int value)
 
 // Bits a command adds to the stream, data bytes included. `first` is the
 // stream's first command, whose indicator is not written.
-inline int LiteralBits(int length, bool first)
+constexpr int LiteralBits(int length, bool first)
 {
     return (first ? 0 : 1) + GammaBits(length) + 8 * length;
 }
-inline int RepeatCopyBits(int length)
+constexpr int RepeatCopyBits(int length)
 {
     return 1 + GammaBits(length);
 }
-inline int NewCopyBits(int offset, int length)
+constexpr int NewCopyBits(int offset, int length)
 {
     // Indicator, the high part, the low byte (which carries the length
     // code's first bit) and the rest of the length code.
@@ -62,8 +62,9 @@ inline int NewCopyBits(int offset, int length)
 std::vector<unsigned char> Emit(const unsigned char *data, int size,
                                 const std::vector<Command> &commands, int *delta = nullptr);
 
-// Compresses `size` bytes (1 or more, at most 51200) into one stream, with an
-// optimal parse that keeps a few of the cheapest ways to reach each position.
+// Compresses `size` bytes (1 or more, at most a block's capacity) into one
+// stream, with an optimal parse that keeps a few of the cheapest ways to
+// reach each position.
 std::vector<unsigned char> Encode(const unsigned char *data, int size, int *delta = nullptr);
 
 } // namespace zx0

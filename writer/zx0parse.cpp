@@ -13,6 +13,7 @@
 #include "writer/zx0.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -33,13 +34,27 @@ struct Effort {
     int sameLengthsUpTo; // their lengths offered, and their longest
 };
 
+// The effort for blocks of up to `largestBlock` bytes.
+struct EffortStep {
+    int largestBlock;
+    Effort effort;
+};
+
+// clang-format off
+constexpr EffortStep kEffortSteps[] = {
+    // largestBlock   arrivals  chainDepth  lengthsUpTo  skipFrom  sameLength  sameLengthsUpTo
+    {8192,           {16,       512,        64,          256,      64,         16}},
+    {16384,          {8,        128,        64,          256,      8,          8}},
+    {INT_MAX,        {4,        32,         16,          128,      0,          0}},
+};
+// clang-format on
+
 Effort EffortFor(int size)
 {
-    if (size <= 8192)
-        return {16, 512, 64, 256, 64, 16};
-    if (size <= 16384)
-        return {8, 128, 64, 256, 8, 8};
-    return {4, 32, 16, 128, 0, 0};
+    const EffortStep *step = kEffortSteps;
+    while (size > step->largestBlock)
+        ++step;
+    return step->effort;
 }
 
 struct Arrival {
@@ -54,9 +69,17 @@ struct Arrival {
     uint32_t Rank() const { return cost - promise; }
 };
 
-// The most a promise can be: a new offset's bits less a repeat's, for the
-// farthest offset.
-constexpr uint32_t kMostPromise = 32;
+// The bits a copy of two bytes saves by taking `offset` as the last offset
+// instead of as a new one.
+constexpr int RepeatSaving(int offset)
+{
+    return NewCopyBits(offset, 2) - RepeatCopyBits(2);
+}
+
+// The most a promise can be: the saving for the farthest offset, whose new
+// copy costs the most.
+constexpr uint32_t kMostPromise = RepeatSaving(kMaxOffset);
+static_assert(kMostPromise <= UINT8_MAX, "a promise is kept in a byte");
 
 // An earlier occurrence of the bytes at a position.
 struct Match {
@@ -170,8 +193,6 @@ inline bool Dominates(const Arrival &a, const Arrival &b)
     return a.cost + static_cast<uint32_t>(GrowthPenalty(a.length, b.length)) <= b.cost;
 }
 
-// Keeps the arrival when it is among the cheapest of its position and no
-// kept one is as good, and drops the kept ones it is as good as.
 // Whether two bytes at offset match again within a few bytes from position:
 // a copy from that last offset could follow a short literal run there.
 bool Parser::RepeatsSoon(int position, int offset) const
@@ -190,10 +211,17 @@ uint8_t Parser::Promise(int position, const Arrival &arrival) const
     const int offset = arrival.offset;
     if (!RepeatsSoon(arrival.kind == Kind::Literals ? position : position + 1, offset))
         return 0;
-    const int saving = NewCopyBits(offset, 2) - RepeatCopyBits(2);
+    const int saving = RepeatSaving(offset);
     return static_cast<uint8_t>(std::min<uint32_t>(arrival.cost, static_cast<uint32_t>(saving)));
 }
 
+// Keeps an arrival at `position` when it is among the best ranked of its
+// list there (copies or literals) and no kept arrival is as good as it; the
+// kept ones it is as good as are dropped. A full list takes it only in place
+// of its last arrival, and only when it ranks strictly better; among equal
+// ranks it goes after those kept. Its promise is worked out only when its
+// cost leaves it a chance: with the largest promise it could have, it must
+// still rank no worse than the last kept arrival of a full list.
 void Parser::Offer(int position, const Arrival &offered)
 {
     const bool literal = offered.kind == Kind::Literals;
