@@ -1,13 +1,17 @@
 #include "common/file.h"
-#include "run_length_decoder.h"
+#include "unpack/run_length_decoder.h"
+#include "writer/bestwriter.h"
 #include "writer/binwriter.h"
 #include "writer/compressedwriter.h"
+#include "writer/compression.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -44,17 +48,31 @@ Bytes ToBytes(const std::string &text)
     return Bytes(text.begin(), text.end());
 }
 
-std::unique_ptr<cBinWriter> MakeWriter(int compressionType)
+std::unique_ptr<cBinWriter> MakeWriter(Compression type)
 {
-    switch (compressionType) {
-    case 1:
-        return std::make_unique<cBinWriter_CompressedByte>();
-    case 2:
-        return std::make_unique<cBinWriter_CompressedWord>();
-    default:
-        return std::make_unique<cBinWriter>();
-    }
+    return CompressionOf(type).create();
 }
+
+int TypeOf(Compression type)
+{
+    return static_cast<int>(type);
+}
+
+// The bytes of a run-length unit.
+int UnitBytes(Compression type)
+{
+    return type == Compression::Word ? 2 : 1;
+}
+
+// Decodes a payload with its compression's decoder, with no limit.
+bool Decode(Compression type, const Bytes &payload, Bytes *decoded)
+{
+    return CompressionOf(type).decode(payload, decoded, std::numeric_limits<size_t>::max(),
+                                      nullptr);
+}
+
+// The run-length compressions, whose streams the scan below describes.
+const Compression kRunLength[] = {Compression::Byte, Compression::Word};
 
 // The encoder's scan written out step by step, one unit at a time, as a
 // second opinion on the writers' streams: measure the run at pos; a run of 3
@@ -120,10 +138,10 @@ struct BlockOutput {
     std::string messages;
 };
 
-BlockOutput RunBlock(int compressionType, const Bytes &bytes, const char *tag = "blk")
+BlockOutput RunBlock(Compression type, const Bytes &bytes, const char *tag = "blk")
 {
     BlockOutput result;
-    auto writer = MakeWriter(compressionType);
+    auto writer = MakeWriter(type);
     writer->Init();
     EXPECT_TRUE(writer->WriteBytes(bytes.data(), static_cast<int>(bytes.size())));
     TempFile binary = MakeTempFile();
@@ -205,13 +223,77 @@ TEST(TestDecoder, RejectsMalformedStreams)
 }
 
 // ---------------------------------------------------------------------------
+// The compression table
+
+// Each row describes one compression: its index is its type, its keyword is
+// "compress" and its name, its writer reports its type and writes the note
+// the row starts, and its decoder undoes that writer's payload, within the
+// block's size and no less, with the margin the notes give.
+TEST(CompressionTable, EachRowDescribesItsWriterAndDecoder)
+{
+    const std::vector<CompressionInfo> &rows = Compressions();
+    for (Compression type :
+         {Compression::None, Compression::Byte, Compression::Word, Compression::Zx0})
+        EXPECT_EQ(&CompressionOf(type), &rows.at(static_cast<size_t>(TypeOf(type))));
+    EXPECT_EQ(CompressionOfType(-1), nullptr);
+    EXPECT_EQ(CompressionOfType(static_cast<int>(rows.size())), nullptr);
+
+    const Bytes data = Concat(RunsOf({1, 5, 2, 130}), Distinct(40));
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const CompressionInfo &row = rows[index];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TypeOf(row.type), static_cast<int>(index));
+        EXPECT_EQ(CompressionOfType(static_cast<int>(index)), &row);
+        EXPECT_EQ(std::string(row.keyword), std::string("compress") + row.name);
+
+        std::unique_ptr<cBinWriter> writer = row.create();
+        EXPECT_EQ(writer->GetCompressionType(), static_cast<int>(index));
+        writer->Init();
+        ASSERT_TRUE(writer->WriteBytes(data.data(), static_cast<int>(data.size())));
+        TempFile binary = MakeTempFile();
+        TempFile include = MakeTempFile();
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(writer->Prepare());
+        ASSERT_TRUE(writer->Write("t", binary.get(), include.get()));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        const std::string notes = ReadAll(include.get());
+        EXPECT_NE(("\n" + notes).find("\n" + std::string(row.usedNote)), std::string::npos)
+            << notes;
+
+        const Bytes payload = ToBytes(ReadAll(binary.get()));
+        Bytes decoded;
+        int delta = -1;
+        ASSERT_TRUE(row.decode(payload, &decoded, data.size(), &delta));
+        EXPECT_EQ(decoded, data);
+        const size_t noted = notes.find("t_delta equ ");
+        EXPECT_EQ(delta, noted == std::string::npos ? 0 : std::stoi(notes.substr(noted + 12)));
+        EXPECT_FALSE(row.decode(payload, &decoded, data.size() - 1, nullptr));
+    }
+}
+
+// The script's keywords: each compression's in type order, with its writer,
+// then compressbest's.
+TEST(CompressionTable, KeywordsInScriptOrder)
+{
+    const std::vector<CompressionKeyword> &keywords = CompressionKeywords();
+    const char *const expected[] = {"compressnone", "compressbyte", "compressword", "compresszx0",
+                                    "compressbest"};
+    ASSERT_EQ(keywords.size(), std::size(expected));
+    for (size_t i = 0; i < keywords.size(); ++i)
+        EXPECT_STREQ(keywords[i].keyword, expected[i]);
+    for (size_t i = 0; i < Compressions().size(); ++i)
+        EXPECT_EQ(keywords[i].create, Compressions()[i].create) << expected[i];
+    EXPECT_NE(dynamic_cast<cBinWriter_Best *>(keywords.back().create().get()), nullptr);
+}
+
+// ---------------------------------------------------------------------------
 // Encoding
 
 TEST(RunLengthEncoding, ExactStreams)
 {
     struct Case {
         const char *what;
-        int compressionType;
+        Compression type;
         Bytes data;
         Bytes stream;
     };
@@ -219,67 +301,78 @@ TEST(RunLengthEncoding, ExactStreams)
     const Bytes distinct130 = Distinct(130);
     const Case cases[] = {
         {"worked example",
-         1,
+         Compression::Byte,
          {0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02, 0x02, 0x03, 0xFF, 0xFF, 0xFF},
          {0x85, 0x00, 0x04, 0x01, 0x02, 0x02, 0x03, 0x83, 0xFF, 0x00}},
-        {"no bytes", 1, {}, {0x00}},
-        {"one byte", 1, {0x05}, {0x01, 0x05, 0x00}},
-        {"two equal bytes", 1, {0x05, 0x05}, {0x02, 0x05, 0x05, 0x00}},
-        {"three equal bytes", 1, {0x05, 0x05, 0x05}, {0x83, 0x05, 0x00}},
-        {"300 equal bytes", 1, Repeat(0x07, 300), {0xFE, 0x07, 0xFE, 0x07, 0xB0, 0x07, 0x00}},
-        {"126 equal bytes", 1, Repeat(0x07, 126), {0xFE, 0x07, 0x00}},
-        {"127 equal bytes", 1, Repeat(0x07, 127), {0xFE, 0x07, 0x01, 0x07, 0x00}},
-        {"128 equal bytes", 1, Repeat(0x07, 128), {0xFE, 0x07, 0x02, 0x07, 0x07, 0x00}},
-        {"129 equal bytes", 1, Repeat(0x07, 129), {0xFE, 0x07, 0x83, 0x07, 0x00}},
-        {"130 distinct bytes", 1, distinct130,
+        {"no bytes", Compression::Byte, {}, {0x00}},
+        {"one byte", Compression::Byte, {0x05}, {0x01, 0x05, 0x00}},
+        {"two equal bytes", Compression::Byte, {0x05, 0x05}, {0x02, 0x05, 0x05, 0x00}},
+        {"three equal bytes", Compression::Byte, {0x05, 0x05, 0x05}, {0x83, 0x05, 0x00}},
+        {"300 equal bytes",
+         Compression::Byte,
+         Repeat(0x07, 300),
+         {0xFE, 0x07, 0xFE, 0x07, 0xB0, 0x07, 0x00}},
+        {"126 equal bytes", Compression::Byte, Repeat(0x07, 126), {0xFE, 0x07, 0x00}},
+        {"127 equal bytes", Compression::Byte, Repeat(0x07, 127), {0xFE, 0x07, 0x01, 0x07, 0x00}},
+        {"128 equal bytes",
+         Compression::Byte,
+         Repeat(0x07, 128),
+         {0xFE, 0x07, 0x02, 0x07, 0x07, 0x00}},
+        {"129 equal bytes", Compression::Byte, Repeat(0x07, 129), {0xFE, 0x07, 0x83, 0x07, 0x00}},
+        {"130 distinct bytes", Compression::Byte, distinct130,
          Concat(Concat(Concat(Bytes{0x7E}, Bytes(distinct130.begin(), distinct130.begin() + 126)),
                        Concat(Bytes{0x04}, Bytes(distinct130.begin() + 126, distinct130.end()))),
                 Bytes{0x00})},
-        {"126 distinct bytes then three equal", 1, Concat(distinct126, Repeat(0x09, 3)),
+        {"126 distinct bytes then three equal", Compression::Byte,
+         Concat(distinct126, Repeat(0x09, 3)),
          Concat(Concat(Bytes{0x7E}, distinct126), Bytes{0x83, 0x09, 0x00})},
-        {"127 distinct bytes then three equal", 1, Concat(Distinct(127), Repeat(0x09, 3)),
+        {"127 distinct bytes then three equal", Compression::Byte,
+         Concat(Distinct(127), Repeat(0x09, 3)),
          Concat(Concat(Concat(Bytes{0x7E}, distinct126), Bytes{0x01, Distinct(127)[126]}),
                 Bytes{0x83, 0x09, 0x00})},
         {"pending literals before a run",
-         1,
+         Compression::Byte,
          {0x01, 0x02, 0x03, 0x03, 0x03},
          {0x02, 0x01, 0x02, 0x83, 0x03, 0x00}},
         {"run at the start, pair at the end",
-         1,
+         Compression::Byte,
          {0x04, 0x04, 0x04, 0x04, 0x06, 0x06},
          {0x84, 0x04, 0x02, 0x06, 0x06, 0x00}},
         {"worked word example",
-         2,
+         Compression::Word,
          {0x01, 0x02, 0x10, 0x20, 0x10, 0x20, 0x10, 0x20, 0x10, 0x20},
          {0x01, 0x01, 0x02, 0x84, 0x10, 0x20, 0x00}},
-        {"no words", 2, {}, {0x00}},
-        {"one word", 2, {0x05, 0x06}, {0x01, 0x05, 0x06, 0x00}},
+        {"no words", Compression::Word, {}, {0x00}},
+        {"one word", Compression::Word, {0x05, 0x06}, {0x01, 0x05, 0x06, 0x00}},
         {"equal low bytes, different words",
-         2,
+         Compression::Word,
          {0x00, 0x01, 0x00, 0x02, 0x00, 0x03},
          {0x03, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00}},
         {"equal high bytes, different words",
-         2,
+         Compression::Word,
          {0x01, 0x00, 0x02, 0x00, 0x03, 0x00},
          {0x03, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00}},
-        {"equal bytes are equal words", 2, Repeat(0x07, 6), {0x83, 0x07, 0x07, 0x00}},
+        {"equal bytes are equal words",
+         Compression::Word,
+         Repeat(0x07, 6),
+         {0x83, 0x07, 0x07, 0x00}},
         {"300 equal words",
-         2,
+         Compression::Word,
          Repeat(0x07, 600),
          {0xFE, 0x07, 0x07, 0xFE, 0x07, 0x07, 0xB0, 0x07, 0x07, 0x00}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const BlockOutput out = RunBlock(c.compressionType, c.data);
+        const BlockOutput out = RunBlock(c.type, c.data);
         ASSERT_TRUE(out.prepared);
         ASSERT_TRUE(out.written);
         EXPECT_EQ(out.messages, "");
         EXPECT_EQ(out.binary, c.stream);
         EXPECT_EQ(out.outputSize, static_cast<int>(c.stream.size()));
-        EXPECT_EQ(EncodeRunLength(c.data.data(),
-                                  static_cast<int>(c.data.size()) / c.compressionType,
-                                  c.compressionType),
-                  c.stream);
+        const int unitBytes = UnitBytes(c.type);
+        EXPECT_EQ(
+            EncodeRunLength(c.data.data(), static_cast<int>(c.data.size()) / unitBytes, unitBytes),
+            c.stream);
     }
 }
 
@@ -340,17 +433,18 @@ std::vector<std::pair<std::string, Bytes>> Shapes(int unitBytes)
 
 TEST(RunLengthEncoding, RoundTripsGiveBackTheCollectedBytes)
 {
-    for (int type : {1, 2}) {
-        for (const auto &[name, data] : Shapes(type)) {
-            SCOPED_TRACE("type " + std::to_string(type) + ", " + name);
+    for (Compression type : kRunLength) {
+        const int unitBytes = UnitBytes(type);
+        for (const auto &[name, data] : Shapes(unitBytes)) {
+            SCOPED_TRACE(std::string(CompressionOf(type).name) + ", " + name);
             const BlockOutput out = RunBlock(type, data);
             ASSERT_TRUE(out.written);
             Bytes decoded;
-            ASSERT_TRUE(DecodeRunLength(out.binary, type, &decoded));
+            ASSERT_TRUE(Decode(type, out.binary, &decoded));
             EXPECT_TRUE(decoded == data);
-            EXPECT_TRUE(out.binary == StepByStepScan(data, type));
+            EXPECT_TRUE(out.binary == StepByStepScan(data, unitBytes));
             EXPECT_EQ(out.outputSize, static_cast<int>(out.binary.size()));
-            EXPECT_LE(out.binary.size(), WorstCaseLength(data.size(), type));
+            EXPECT_LE(out.binary.size(), WorstCaseLength(data.size(), unitBytes));
         }
     }
 }
@@ -381,12 +475,12 @@ TEST(RunLengthEncoding, MatchesTheStepByStepScanOnRandomBlocks)
 TEST(RunLengthEncoding, WorstCaseStreamOfAFullBlockFitsTheHeader)
 {
     // No two neighbouring units equal: every unit goes into a literal record.
-    for (int type : {1, 2}) {
-        SCOPED_TRACE(type);
+    for (Compression type : kRunLength) {
+        SCOPED_TRACE(CompressionOf(type).name);
         const Bytes data = Distinct(static_cast<size_t>(cBinWriter::kCapacity));
         const BlockOutput out = RunBlock(type, data);
         ASSERT_TRUE(out.written);
-        EXPECT_EQ(out.binary.size(), WorstCaseLength(data.size(), type));
+        EXPECT_EQ(out.binary.size(), WorstCaseLength(data.size(), UnitBytes(type)));
         EXPECT_LE(out.outputSize, 0xFFFF);
     }
 }
@@ -398,14 +492,14 @@ TEST(Writers, IncludeFileNotes)
 {
     struct Case {
         const char *what;
-        int compressionType;
+        Compression type;
         Bytes data;
         const char *tag;
         const char *notes;
     };
     const Case cases[] = {
         {"worked example",
-         1,
+         Compression::Byte,
          {0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02, 0x02, 0x03, 0xFF, 0xFF, 0xFF},
          "logo",
          "logo_compressed_size equ 10\n"
@@ -413,7 +507,7 @@ TEST(Writers, IncludeFileNotes)
          "; byte compression used saving 2 bytes\n"
          "; data now at 83.3% original size\n"},
         {"one byte",
-         1,
+         Compression::Byte,
          {0x05},
          "one",
          "one_compressed_size equ 3\n"
@@ -422,20 +516,21 @@ TEST(Writers, IncludeFileNotes)
          "; data now at 300.0% original size\n"},
         // 23 / 80 is just below 0.2875: dividing first gives 28.7, while
         // multiplying by 100 first would give exactly 28.75 and print 28.8.
-        {"ratio on a rounding edge", 1, RunsOf({7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 10}), "edge",
+        {"ratio on a rounding edge", Compression::Byte, RunsOf({7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 10}),
+         "edge",
          "edge_compressed_size equ 23\n"
          "; 23 bytes written\n"
          "; byte compression used saving 57 bytes\n"
          "; data now at 28.7% original size\n"},
         {"no bytes, byte writer",
-         1,
+         Compression::Byte,
          {},
          "none",
          "none_compressed_size equ 1\n"
          "; 1 bytes written\n"
          "; byte compression used saving -1 bytes\n"},
         {"word example",
-         2,
+         Compression::Word,
          {0x01, 0x02, 0x10, 0x20, 0x10, 0x20, 0x10, 0x20, 0x10, 0x20},
          "w",
          "w_compressed_size equ 7\n"
@@ -443,64 +538,134 @@ TEST(Writers, IncludeFileNotes)
          "; word compression used saving 3 bytes\n"
          "; data now at 70.0% original size\n"},
         {"no bytes, word writer",
-         2,
+         Compression::Word,
          {},
          "nw",
          "nw_compressed_size equ 1\n"
          "; 1 bytes written\n"
          "; word compression used saving -1 bytes\n"},
-        {"uncompressed", 0, {1, 2, 3}, "raw", "; 3 bytes written\n; no compression used\n"},
-        {"uncompressed, no bytes", 0, {}, "raw", "; 0 bytes written\n; no compression used\n"},
+        {"one byte, ZX0 writer",
+         Compression::Zx0,
+         {0x05},
+         "z",
+         "z_compressed_size equ 4\n"
+         "; 4 bytes written\n"
+         "; zx0 compression used saving -3 bytes\n"
+         "; data now at 400.0% original size\n"
+         "z_delta equ 2\n"},
+        {"uncompressed",
+         Compression::None,
+         {1, 2, 3},
+         "raw",
+         "; 3 bytes written\n; no compression used\n"},
+        {"uncompressed, no bytes",
+         Compression::None,
+         {},
+         "raw",
+         "; 0 bytes written\n; no compression used\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const BlockOutput out = RunBlock(c.compressionType, c.data, c.tag);
+        const BlockOutput out = RunBlock(c.type, c.data, c.tag);
         ASSERT_TRUE(out.written);
         EXPECT_EQ(out.notes, c.notes);
         EXPECT_EQ(out.messages, "");
-        if (c.compressionType == 0) {
+        if (c.type == Compression::None) {
             EXPECT_EQ(out.binary, c.data);
         }
     }
 }
 
-TEST(Writers, WordWriterRefusesAnOddByteCount)
+// A writer that cannot make a block says why in one line, Prepare prints it
+// and fails, and the writer stays unprepared.
+TEST(Writers, RefuseBlocksTheyCannotHold)
 {
-    for (const Bytes &data :
-         {Bytes{0x01, 0x02, 0x10, 0x20, 0x10, 0x20, 0x10, 0x20, 0x10, 0x20, 0x03}, Bytes{0x05}}) {
-        cBinWriter_CompressedWord writer;
-        writer.Init();
-        writer.WriteBytes(data.data(), static_cast<int>(data.size()));
+    struct Case {
+        Compression type;
+        Bytes data;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {Compression::Word,
+         {0x01, 0x02, 0x10, 0x20, 0x10, 0x20, 0x10, 0x20, 0x10, 0x20, 0x03},
+         "Word compression needs an even number of bytes, block has 11"},
+        {Compression::Word, {0x05}, "Word compression needs an even number of bytes, block has 1"},
+        {Compression::Zx0, {}, "ZX0 compression needs at least one byte, block is empty"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refusal);
+        auto writer = MakeWriter(c.type);
+        writer->Init();
+        writer->WriteBytes(c.data.data(), static_cast<int>(c.data.size()));
+        EXPECT_EQ(writer->Refusal(writer->GetSize()), c.refusal);
         TempFile binary = MakeTempFile();
         TempFile include = MakeTempFile();
 
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(writer.Prepare());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Word compression needs an even number of bytes, block has " +
-                      std::to_string(data.size()) + "\n");
+        EXPECT_FALSE(writer->Prepare());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.refusal + "\n");
 
-        // The refused writer stays unprepared.
         testing::internal::CaptureStdout();
-        EXPECT_EQ(writer.GetOutputSize(), 0);
-        EXPECT_FALSE(writer.Write("odd", binary.get(), include.get()));
+        EXPECT_EQ(writer->GetOutputSize(), 0);
+        EXPECT_FALSE(writer->Write("refused", binary.get(), include.get()));
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "Writer hadn't been prepared for output!\n"
                   "Writer hadn't been prepared for output!\n");
         EXPECT_EQ(ReadAll(binary.get()), "");
         EXPECT_EQ(ReadAll(include.get()), "");
     }
+
+    // Every other size is taken, by every writer.
+    for (const CompressionInfo &compression : Compressions())
+        for (int size : {0, 1, 2, 3, cBinWriter::kCapacity}) {
+            const bool refused = (compression.type == Compression::Word && size % 2 != 0) ||
+                                 (compression.type == Compression::Zx0 && size == 0);
+            EXPECT_EQ(compression.create()->Refusal(size).empty(), !refused)
+                << compression.name << ", " << size << " bytes";
+        }
+}
+
+// compressbest passes over the writers that refuse a block without a word:
+// an empty block, which ZX0 refuses, and one of an odd size, which word
+// compression refuses.
+TEST(Writers, BestPassesSilentlyOverTheWritersThatRefuse)
+{
+    for (const Bytes &data : {Bytes{}, Bytes{0x05}, Repeat(0x07, 301)}) {
+        SCOPED_TRACE(data.size());
+        cBinWriter_Best writer;
+        writer.Init();
+        writer.WriteBytes(data.data(), static_cast<int>(data.size()));
+        EXPECT_EQ(writer.Refusal(writer.GetSize()), "");
+        TempFile binary = MakeTempFile();
+        TempFile include = MakeTempFile();
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(writer.Prepare());
+        EXPECT_TRUE(writer.Write("best", binary.get(), include.get()));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        const CompressionInfo *kept = CompressionOfType(writer.GetCompressionType());
+        ASSERT_NE(kept, nullptr);
+        Bytes decoded;
+        ASSERT_TRUE(Decode(kept->type, ToBytes(ReadAll(binary.get())), &decoded));
+        EXPECT_EQ(decoded, data);
+        // The notes name the kept compression by its name in the table.
+        const std::string type = std::to_string(TypeOf(kept->type));
+        EXPECT_NE(ReadAll(include.get())
+                      .find(std::string(kBestNote) + kept->name + " (type " + type +
+                            ")\nbest_compression equ " + type + "\n"),
+                  std::string::npos);
+    }
 }
 
 TEST(Writers, Lifecycle)
 {
     const Bytes data = {0x01, 0x02, 0x03, 0x03, 0x03, 0x03};
-    for (int type : {0, 1, 2}) {
-        SCOPED_TRACE(type);
+    for (const CompressionInfo &compression : Compressions()) {
+        SCOPED_TRACE(compression.name);
+        const Compression type = compression.type;
         auto writer = MakeWriter(type);
         writer->Init();
         ASSERT_TRUE(writer->WriteBytes(data.data(), static_cast<int>(data.size())));
-        EXPECT_EQ(writer->GetCompressionType(), type);
+        EXPECT_EQ(writer->GetCompressionType(), TypeOf(type));
         EXPECT_EQ(writer->GetSize(), 6);
         TempFile binary = MakeTempFile();
         TempFile include = MakeTempFile();
@@ -527,29 +692,25 @@ TEST(Writers, Lifecycle)
                   "Writer data has already been prepared for output!\n");
         EXPECT_EQ(writer->GetOutputSize(), outputSize);
         EXPECT_EQ(writer->GetSize(), 6);
-        EXPECT_EQ(writer->GetCompressionType(), type);
+        EXPECT_EQ(writer->GetCompressionType(), TypeOf(type));
 
         testing::internal::CaptureStdout();
         EXPECT_TRUE(writer->Write("t", binary.get(), include.get()));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         const Bytes written = ToBytes(ReadAll(binary.get()));
         EXPECT_EQ(static_cast<int>(written.size()), outputSize);
-        if (type == 0) {
-            EXPECT_EQ(written, data);
-        } else {
-            Bytes decoded;
-            ASSERT_TRUE(DecodeRunLength(written, type, &decoded));
-            EXPECT_EQ(decoded, data);
-        }
+        Bytes decoded;
+        ASSERT_TRUE(Decode(type, written, &decoded));
+        EXPECT_EQ(decoded, data);
     }
 }
 
 TEST(Writers, CapacityIs51200Bytes)
 {
     const Bytes full = Distinct(static_cast<size_t>(cBinWriter::kCapacity));
-    for (int type : {0, 1, 2}) {
-        SCOPED_TRACE(type);
-        auto writer = MakeWriter(type);
+    for (const CompressionInfo &compression : Compressions()) {
+        SCOPED_TRACE(compression.name);
+        auto writer = compression.create();
 
         // Without Init there is no buffer to hold a byte.
         EXPECT_FALSE(writer->WriteByte(0x01));
@@ -578,13 +739,9 @@ TEST(Writers, CapacityIs51200Bytes)
         TempFile include = MakeTempFile();
         ASSERT_TRUE(writer->Write("big", binary.get(), include.get()));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        Bytes written = ToBytes(ReadAll(binary.get()));
-        if (type != 0) {
-            Bytes decoded;
-            ASSERT_TRUE(DecodeRunLength(written, type, &decoded));
-            written = decoded;
-        }
-        EXPECT_TRUE(written == full);
+        Bytes decoded;
+        ASSERT_TRUE(Decode(compression.type, ToBytes(ReadAll(binary.get())), &decoded));
+        EXPECT_TRUE(decoded == full);
 
         // A fresh Init forgets the refusal and the bytes.
         writer->Init();
@@ -596,11 +753,11 @@ TEST(Writers, CapacityIs51200Bytes)
 
 // A binary file that takes fewer bytes than offered: the writer says so,
 // fails, and adds no notes to the include file.
-void ExpectShortWriteRefused(FILE *binary, std::initializer_list<int> types)
+void ExpectShortWriteRefused(FILE *binary, std::initializer_list<Compression> types)
 {
-    for (int type : types) {
-        SCOPED_TRACE(type);
-        const Bytes data = type == 2 ? Bytes{0x01, 0x02} : Bytes{0x01, 0x02, 0x03};
+    for (Compression type : types) {
+        SCOPED_TRACE(CompressionOf(type).name);
+        const Bytes data = {0x01, 0x02, 0x03, 0x04};
         auto writer = MakeWriter(type);
         writer->Init();
         writer->WriteBytes(data.data(), static_cast<int>(data.size()));
@@ -619,7 +776,8 @@ TEST(Writers, ShortWriteToTheBinaryFile)
     if (!full)
         GTEST_SKIP() << "no /dev/full";
     std::setvbuf(full.get(), nullptr, _IONBF, 0);
-    ExpectShortWriteRefused(full.get(), {0, 1, 2});
+    ExpectShortWriteRefused(
+        full.get(), {Compression::None, Compression::Byte, Compression::Word, Compression::Zx0});
 }
 
 TEST(Writers, ShortWriteToAReadOnlyStream)
@@ -627,7 +785,7 @@ TEST(Writers, ShortWriteToAReadOnlyStream)
     TempFile readOnly(std::fopen("/dev/null", "rb"));
     if (!readOnly)
         GTEST_SKIP() << "no /dev/null";
-    ExpectShortWriteRefused(readOnly.get(), {0, 1});
+    ExpectShortWriteRefused(readOnly.get(), {Compression::None, Compression::Byte});
 }
 
 } // namespace

@@ -10,9 +10,9 @@
 
 namespace zx0test {
 
-// The commands of a shortest stream of the `size` bytes of `data` (1 to
-// 51200): over every offset, every copy length and every literal run, with
-// the last offset as part of the state. `bits`, when given, receives the
+// The commands of a shortest stream of the `size` bytes of `data` (1 to a
+// block's capacity): over every offset, every copy length and every literal
+// run, with the last offset as part of the state. `bits`, when given, receives the
 // stream's length in bits, end marker included; the stream takes that many
 // bits rounded up to whole bytes.
 std::vector<zx0::Command> OptimalParse(const unsigned char *data, int size, long *bits = nullptr);

@@ -1,7 +1,8 @@
 // ZX0 streams: the test decoder and the exact parser that the other tests
 // measure with, the stream writer (zx0::Emit) and the encoder (zx0::Encode).
+#include "common/spectrum.h"
+#include "unpack/zx0_decoder.h"
 #include "writer/zx0.h"
-#include "zx0_decoder.h"
 #include "zx0_optimal.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 using zx0::Command;
 using zx0::Kind;
-using zx0unpack::DecodeZx0;
 using zx0test::OptimalParse;
+using zx0unpack::DecodeZx0;
 
 Bytes Text(const std::string &text)
 {
@@ -550,13 +551,13 @@ TEST(Zx0Encode, RoundTripsWithItsMargin)
         {"a copy needing a 16-bit gamma code", Concat(Random(10, 6), Bytes(40000, 0))},
         {"literals needing a 16-bit gamma code", Random(40000, 7)},
         {"sprites", SpriteBlock(12, true)},
-        {"51200 random bytes", Random(51200, 8)},
-        {"51200 bytes of mixed data",
+        {"a full block of random bytes", Random(spectrum::kBlockCapacity, 8)},
+        {"a full block of mixed data",
          [] {
              Bytes bytes = Concat(SpriteBlock(40, true), MaskBlock(12000, 1));
              bytes = Concat(Concat(bytes, TextBlock(12000)), Random(5000, 10));
              bytes = Concat(bytes, Bytes(2000, 0));
-             bytes.resize(51200, 0x47);
+             bytes.resize(spectrum::kBlockCapacity, 0x47);
              return bytes;
          }()},
     };
