@@ -69,15 +69,11 @@ bool WriteFile(const std::string &path, const Bytes &bytes)
 Bytes Convert(ConverterFunction convert, const std::string &fileName)
 {
     QuietStdout quiet;
-    // A converter's one argument, the file name, as the tokeniser hands it over.
-    const std::string argument = "\"" + fileName + "\"";
-    bench::MemoryTokeniser tokeniser(argument);
-    tokeniser.Start();
     cBinWriter writer;
     writer.Init();
     FileHandle binary(std::tmpfile(), std::fclose);
     FileHandle include(std::tmpfile(), std::fclose);
-    if (!binary || !include || !convert("block", &tokeniser, &writer, include.get(), 32768) ||
+    if (!binary || !include || !convert("block", fileName.c_str(), &writer, include.get(), 32768) ||
         writer.RefusedBytes() || !writer.Prepare() ||
         !writer.Write("block", binary.get(), include.get()))
         return {};

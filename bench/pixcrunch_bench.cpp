@@ -137,38 +137,31 @@ void RunLoader(benchmark::State &state, const std::string &path, int64_t pixels)
 
 // One block through the converter, as the interpreter runs it; the block's
 // size, or -1 when the converter or the writer refused it.
-int ConvertBlock(ConverterFunction convert, const std::string &argument)
+int ConvertBlock(ConverterFunction convert, const std::string &fileName)
 {
-    MemoryTokeniser tokeniser(argument);
-    tokeniser.Start();
     cBinWriter writer;
     writer.Init();
-    if (!convert("bench", &tokeniser, &writer, NullFile(), 32768) || writer.RefusedBytes())
+    if (!convert("bench", fileName.c_str(), &writer, NullFile(), 32768) || writer.RefusedBytes())
         return -1;
     return writer.GetSize();
 }
 
-void RunConverter(benchmark::State &state, ConverterFunction convert, const std::string &argument,
+void RunConverter(benchmark::State &state, ConverterFunction convert, const std::string &fileName,
                   int64_t pixels)
 {
     QuietStdout quiet;
-    const int blockBytes = ConvertBlock(convert, argument);
+    const int blockBytes = ConvertBlock(convert, fileName);
     if (blockBytes < 0) {
         state.SkipWithError("the converter refused its input");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(ConvertBlock(convert, argument));
+        benchmark::DoNotOptimize(ConvertBlock(convert, fileName));
     SetPixelRate(state, pixels);
     state.counters["block"] = static_cast<double>(blockBytes);
 }
 
 // ---- The inputs on disk, and the benchmarks over them ----
-
-std::string Quoted(const std::string &text)
-{
-    return "\"" + text + "\"";
-}
 
 int64_t PixelCount(const Picture &picture)
 {
@@ -182,11 +175,11 @@ struct Inputs {
     Bytes incompressible = bench::IncompressibleData();
     Bytes repetitive = bench::RepetitiveData();
     Bytes sprite = bench::SpriteData();
-    // Converter name, quoted file argument and input pixels.
+    // Converter name, input file and input pixels.
     struct ConverterInput {
         std::string name;
         ConverterFunction convert;
-        std::string argument;
+        std::string fileName;
         int64_t pixels;
     };
     std::vector<ConverterInput> converters;
@@ -232,7 +225,7 @@ bool MakeInputs(const ScratchFolder &folder, Inputs &inputs)
         if (!bench::WriteBmp(path, input.picture))
             return false;
         inputs.converters.push_back(
-            {input.name, input.convert, Quoted(path), PixelCount(input.picture)});
+            {input.name, input.convert, path, PixelCount(input.picture)});
         // The loader reads the title screen, a 256x192 picture.
         if (input.convert == process_titlescreen) {
             inputs.loaderPath = path;
@@ -251,7 +244,7 @@ bool MakeInputs(const ScratchFolder &folder, Inputs &inputs)
         animationPixels += PixelCount(picture);
     }
     inputs.converters.push_back(
-        {"lineanim/100x64x64", process_lineanim, Quoted(folder.File("anim")), animationPixels});
+        {"lineanim/100x64x64", process_lineanim, folder.File("anim"), animationPixels});
 
     // Raw input counts its bytes as pixels.
     const std::string rawPath = folder.File("raw.bin");
@@ -259,7 +252,7 @@ bool MakeInputs(const ScratchFolder &folder, Inputs &inputs)
     if (!WriteText(rawPath, std::string(raw.begin(), raw.end())))
         return false;
     inputs.converters.push_back(
-        {"raw/51200_bytes", process_raw, Quoted(rawPath), static_cast<int64_t>(raw.size())});
+        {"raw/51200_bytes", process_raw, rawPath, static_cast<int64_t>(raw.size())});
     return true;
 }
 
@@ -287,7 +280,7 @@ void RegisterAll(const Inputs &inputs)
 
     for (const Inputs::ConverterInput &input : inputs.converters)
         benchmark::RegisterBenchmark(("convert/" + input.name).c_str(), RunConverter, input.convert,
-                                     input.argument, input.pixels);
+                                     input.fileName, input.pixels);
 }
 
 } // namespace

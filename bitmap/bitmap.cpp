@@ -560,7 +560,7 @@ bool cBitmap::Load(const char *fileName)
     Free();
     std::printf("Loading bitmap image '%s'\n", fileName);
 
-    FilePtr file = OpenForReading(fileName);
+    FilePtr file = OpenInput(fileName);
     if (!file) {
         std::printf("%s", kCannotOpen);
         return false;

@@ -10,6 +10,7 @@
 #include "bitmap/pngfile.h"
 
 #include "bitmap/spectrumcolours.h"
+#include "common/file.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -272,18 +273,6 @@ static bool MapTruecolour(const std::vector<uint8_t> &decoded, const PngLayout &
 bool IsPngSignature(const uint8_t *bytes, size_t count)
 {
     return count >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
-}
-
-// Reads the whole file from its start; false when it cannot be read.
-static bool ReadWholeFile(FILE *file, std::vector<uint8_t> &bytes)
-{
-    if (std::fseek(file, 0, SEEK_END) != 0)
-        return false;
-    const long length = std::ftell(file);
-    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0)
-        return false;
-    bytes.resize(static_cast<size_t>(length));
-    return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 static bool Refuse(const char *fileName, const char *what)

@@ -1,12 +1,12 @@
 #include "bitmap/spectrumcolours.h"
 
+#include "common/spectrum.h"
+
 #include <cstdio>
 
-// The levels that the common Spectrum palettes give a dim channel. Bright
-// channels are FFh in all of them.
-static constexpr int kDimLevels[] = {0xC0, 0xCD, 0xD7, 0xD8};
-static constexpr int kBrightLevel = 0xFF;
-static constexpr int kBright = 8;
+using spectrum::kBrightLevel;
+using spectrum::kDimLevels;
+static constexpr int kBright = spectrum::kBrightNumber;
 
 static bool IsDimLevel(int level)
 {

@@ -1,17 +1,14 @@
 #include "driver/interpreter.h"
 
-#include "process/process.h"
+#include "process/datatype.h"
 #include "tokeniser/tokeniser.h"
-#include "writer/bestwriter.h"
-#include "writer/compressedwriter.h"
+#include "writer/compression.h"
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
-
-int g_blockId = 0;
 
 namespace {
 
@@ -26,6 +23,7 @@ struct ScriptState {
     bool outputHeaders = true;
     int limitLine = 0; // where the limit command stands
     int limitColumn = 0;
+    int blockId = 0; // identifier of the next block written with a header
 };
 
 // A name from the script, in single quotes, for a one-line message: control
@@ -93,58 +91,19 @@ bool IsKeyword(const char *text, const char *keyword)
     return *text == *keyword;
 }
 
-template <typename Writer> std::unique_ptr<cBinWriter> MakeWriter()
-{
-    return std::make_unique<Writer>();
-}
-
-struct CompressionKeyword {
-    const char *keyword;
-    std::unique_ptr<cBinWriter> (*create)();
-};
-
-const CompressionKeyword kCompressions[] = {
-    {"compressnone", MakeWriter<cBinWriter>},
-    {"compressbyte", MakeWriter<cBinWriter_CompressedByte>},
-    {"compressword", MakeWriter<cBinWriter_CompressedWord>},
-    {"compresszx0", MakeWriter<cBinWriter_CompressedZx0>},
-    {"compressbest", MakeWriter<cBinWriter_Best>},
-};
-
-struct DataTypeKeyword {
-    const char *keyword;
-    ConverterFunction convert;
-};
-
-// clang-format off
-const DataTypeKeyword kDataTypes[] = {
-    {"raw", process_raw},
-    {"maskedsprite", process_maskedsprite},
-    {"unmaskedsprite", process_unmaskedsprite},
-    {"lineanim", process_lineanim},
-    {"gfxblock", process_gfxblock},
-    {"greyscale", process_greyscale},
-    {"fullscreenmask", process_fullscreenmask},
-    {"colourblock", process_colourblock},
-    {"tilepicture", process_tilepicture},
-    {"titlescreen", process_titlescreen},
-    {"colourtile", process_colourtile},
-};
-// clang-format on
-
 std::unique_ptr<cBinWriter> CreateWriter(const char *keyword)
 {
-    for (const CompressionKeyword &entry : kCompressions)
+    for (const CompressionKeyword &entry : CompressionKeywords())
         if (IsKeyword(keyword, entry.keyword))
             return entry.create();
     return nullptr;
 }
 
-ConverterFunction FindConverter(const char *keyword)
+const DataTypeInfo *FindDataType(const char *keyword)
 {
-    for (const DataTypeKeyword &entry : kDataTypes)
-        if (IsKeyword(keyword, entry.keyword))
-            return entry.convert;
+    for (const DataTypeInfo &type : DataTypes())
+        if (IsKeyword(keyword, type.keyword))
+            return &type;
     return nullptr;
 }
 
@@ -194,6 +153,18 @@ bool RunHeaders(CTokeniser *tokeniser, FILE *includeFile, ScriptState &state)
     return false;
 }
 
+// The 3-byte block header: the compression type, then the payload's length,
+// low byte first. False after a line when it could not be written.
+bool WriteHeader(FILE *binaryFile, uint8_t compression, uint16_t length)
+{
+    const unsigned char header[3] = {compression, static_cast<unsigned char>(length & 0xFF),
+                                     static_cast<unsigned char>(length >> 8)};
+    if (std::fwrite(header, 1, sizeof header, binaryFile) == sizeof header)
+        return true;
+    std::printf("Error writing binary data\n");
+    return false;
+}
+
 // One data block: tag name (the current token), compression keyword,
 // data-type keyword and the converter's argument. Notes in parts what it has
 // read, for the failure line.
@@ -231,21 +202,20 @@ bool RunBlock(CTokeniser *tokeniser, FILE *binaryFile, FILE *includeFile, Script
         return false;
     }
     parts.dataType = Quoted(tokeniser->GetTokenString());
-    ConverterFunction convert = FindConverter(tokeniser->GetTokenString());
-    if (!convert) {
+    const DataTypeInfo *type = FindDataType(tokeniser->GetTokenString());
+    if (!type) {
         std::printf("Expecting data type\n");
         return false;
     }
     // Every converter's argument is one file name: a word or a quoted string
-    // read after the data type.
-    const int typeLine = tokeniser->GetTokenLine();
-    const int typeColumn = tokeniser->GetTokenColumn();
-    const bool converted =
-        convert(tagName, tokeniser, writer.get(), includeFile, state.currentAddress);
-    if (tokeniser->GetTokenType() == TOKEN_STRING &&
-        (tokeniser->GetTokenLine() != typeLine || tokeniser->GetTokenColumn() != typeColumn))
-        parts.fileName = Quoted(tokeniser->GetTokenString());
-    if (!converted)
+    // after the data type.
+    if (tokeniser->GetNextToken() != TOKEN_STRING) {
+        std::printf("%s expected filename\n", type->converterName);
+        return false;
+    }
+    const std::string fileName = tokeniser->GetTokenString();
+    parts.fileName = Quoted(fileName.c_str());
+    if (!type->convert(tagName, fileName.c_str(), writer.get(), includeFile, state.currentAddress))
         return false;
 
     // A block that did not fit the writer never reaches the binary file.
@@ -258,12 +228,11 @@ bool RunBlock(CTokeniser *tokeniser, FILE *binaryFile, FILE *includeFile, Script
         return false;
     }
 
-    const auto type = static_cast<uint8_t>(writer->GetCompressionType());
+    const auto compression = static_cast<uint8_t>(writer->GetCompressionType());
     const auto length = static_cast<uint16_t>(writer->GetOutputSize());
-    if (state.outputHeaders) {
-        const unsigned char header[3] = {type, static_cast<unsigned char>(length & 0xFF),
-                                         static_cast<unsigned char>(length >> 8)};
-        std::fwrite(header, 1, sizeof header, binaryFile);
+    if (state.outputHeaders && !WriteHeader(binaryFile, compression, length)) {
+        std::printf("Error outputting data\n");
+        return false;
     }
     if (!writer->Write(tagName, binaryFile, includeFile)) {
         std::printf("Error outputting data\n");
@@ -276,9 +245,9 @@ bool RunBlock(CTokeniser *tokeniser, FILE *binaryFile, FILE *includeFile, Script
     writer.reset();
 
     if (state.outputHeaders) {
-        std::fprintf(includeFile, "; Header: %d,%d\n", type, length);
-        std::fprintf(includeFile, "%s_id equ %d\n", tagName, g_blockId);
-        g_blockId = WrapAdd(g_blockId, 1);
+        std::fprintf(includeFile, "; Header: %d,%d\n", compression, length);
+        std::fprintf(includeFile, "%s_id equ %d\n", tagName, state.blockId);
+        state.blockId = WrapAdd(state.blockId, 1);
     }
     std::fputs("\n\n", includeFile);
     return true;

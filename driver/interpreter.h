@@ -7,10 +7,6 @@
 
 class CTokeniser;
 
-// Identifier of the next block written with a block header; counts from 0
-// for the whole run of the program.
-extern int g_blockId;
-
 // Where a script failed: the first token of the statement that failed (line
 // and column as the tokeniser counts them) and a one-line description of what
 // that statement was doing, e.g. "block 'ship' failed (compression

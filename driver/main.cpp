@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #ifndef PIXCRUNCH_VERSION
 #error "PIXCRUNCH_VERSION must be set by the build (the project's version)"
 #endif
@@ -127,23 +125,16 @@ std::string DependencyRules(const char *binaryName, const char *includeName, con
     return rules;
 }
 
-// Writes the dependency file whole or not at all: into a temporary file
-// beside it, which then takes its name, so that an older one stays as it was
-// when something goes wrong.
-bool WriteDependencyFile(const char *dependencyName, const std::string &rules)
+// Writes the dependency file whole or not at all, so that an older one stays
+// as it was when something goes wrong.
+bool WriteDependencyFile(const std::string &dependencyName, const std::string &rules)
 {
-    const std::string temporaryName =
-        std::string(dependencyName) + "." + std::to_string(getpid()) + ".tmp";
-    FILE *file = std::fopen(temporaryName.c_str(), "w");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(rules.data(), 1, rules.size(), file) == rules.size();
-    if (std::fclose(file) != 0 || !written ||
-        std::rename(temporaryName.c_str(), dependencyName) != 0) {
-        std::remove(temporaryName.c_str());
-        return false;
-    }
-    return true;
+    const size_t slash = dependencyName.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : dependencyName.substr(0, slash);
+    const std::string name =
+        slash == std::string::npos ? dependencyName : dependencyName.substr(slash + 1);
+    std::string error;
+    return ReplaceFile(folder, name, rules, &error);
 }
 
 bool Run(const CommandLine &line)

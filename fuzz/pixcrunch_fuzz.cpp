@@ -62,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char program[] = "pixcrunch", option[] = "-M", depName[] = "deps.d", script[] = "script.txt",
          binary[] = "out.bin", include[] = "out.inc";
     char *argv[] = {program, option, depName, script, binary, include, nullptr};
-    g_blockId = 0; // as for a fresh process
     fuzz::CaptureStdout();
     std::string errors;
     const int exitCode = fuzz::RunCatchingStderr(PixcrunchMain, 6, argv, errors);

@@ -21,6 +21,9 @@
 // in all are skipped; see DrawingBound.
 #include "fuzz_support.h"
 
+#include "common/spectrum.h"
+#include "process/datatype.h"
+
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
@@ -52,8 +55,8 @@ namespace {
 constexpr long long kPixelBudget = 2000000;
 // The most bytes a block holds (the writers' capacity), and the pixels of a
 // whole screen.
-constexpr long long kBlockCapacity = 51200;
-constexpr long long kScreenPixels = 256 * 192;
+constexpr long long kBlockCapacity = spectrum::kBlockCapacity;
+constexpr long long kScreenPixels = spectrum::kScreenWidth * spectrum::kScreenHeight;
 
 std::vector<std::string> Lines(const std::string &text)
 {
@@ -96,9 +99,10 @@ long long DrawingBound(const std::string &include)
     for (std::string line : Lines(include)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (StartsWith(line, "; Data type: ")) {
+        const std::string typeLine = "; Data type: ";
+        if (StartsWith(line, typeLine)) {
             endBlock();
-            fullScreen = line == "; Data type: full screen mask";
+            fullScreen = line == typeLine + DataTypeOf(DataType::FullScreenMask).line;
         }
         const size_t at = line.rfind(" equ ");
         if (at == std::string::npos)

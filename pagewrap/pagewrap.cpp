@@ -2,15 +2,15 @@
 // 31-byte Z80 loader routine followed by the data file's bytes. Loaded into
 // memory and called, the routine pages RAM bank BANK in at C000h, copies the
 // 16384 bytes that follow it there and pages bank 0 back in.
+#include "common/file.h"
+
 #include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #ifndef PIXCRUNCH_VERSION
@@ -39,12 +39,6 @@ const char kHelp[] =
     "\n"
     "Exit code 0 on success, 255 on failure.\n";
 // clang-format on
-
-// Closes the stream it holds when it goes out of scope.
-struct FileCloser {
-    void operator()(FILE *file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 constexpr int kLowestBank = 0;
 constexpr int kHighestBank = 7;
@@ -100,24 +94,6 @@ int ConvertBankNumber(const char *text)
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
-}
-
-// Opens the data file for binary reading. A folder is not a data file: it is
-// refused here rather than failing later as an unreadable file.
-FilePtr OpenInput(const char *fileName)
-{
-    FilePtr file(std::fopen(fileName, "rb"));
-    std::error_code ignored;
-    if (file && std::filesystem::is_directory(fileName, ignored))
-        file.reset();
-    return file;
-}
-
-// True when both names lead to one existing file (the same name, a link).
-bool IsSameFile(const char *firstName, const char *secondName)
-{
-    std::error_code ignored;
-    return std::filesystem::equivalent(firstName, secondName, ignored);
 }
 
 // Writes all of the bytes or reports the failure.
@@ -192,7 +168,7 @@ int main(int argc, char **argv)
 
     // The input is opened before the bank is checked, and the output only
     // after: a bad bank number never creates or empties the output file.
-    FilePtr inFile = OpenInput(inName);
+    FilePtr inFile = OpenForReading(inName);
     if (!inFile) {
         std::printf("Couldn't open input file\n");
         return -1;

@@ -1,5 +1,7 @@
 #include "pixview/includefile.h"
 
+#include "writer/compression.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -7,31 +9,18 @@ namespace pixview {
 
 namespace {
 
-struct DataTypeName {
-    const char *line;
-    DataType type;
-    const char *keyword;
-};
-
-// The data-type lines of the converters. "gfx block" is both the gfx block's
-// and the title screen's.
-const DataTypeName kDataTypes[] = {
-    {"raw", DataType::Raw, "raw"},
-    {"unmasked sprite", DataType::UnmaskedSprite, "unmaskedsprite"},
-    {"masked sprite", DataType::MaskedSprite, "maskedsprite"},
-    {"line anim", DataType::LineAnim, "lineanim"},
-    {"gfx block", DataType::GfxBlock, "gfxblock"},
-    {"greyscale", DataType::Greyscale, "greyscale"},
-    {"colour block", DataType::ColourBlock, "colourblock"},
-    {"full screen mask", DataType::FullScreenMask, "fullscreenmask"},
-    {"tilepicture", DataType::TilePicture, "tilepicture"},
-    {"", DataType::TitleScreen, "titlescreen"},
-    {"colourtile", DataType::ColourTile, "colourtile"},
-};
-
 bool StartsWith(const std::string &text, const char *start)
 {
     return text.compare(0, std::strlen(start), start) == 0;
+}
+
+// The text after `start`, when the line starts with it.
+bool After(const std::string &line, const char *start, std::string *rest)
+{
+    if (!StartsWith(line, start))
+        return false;
+    *rest = line.substr(std::strlen(start));
+    return true;
 }
 
 // A whole signed decimal number, as pixcrunch prints them (at most 18
@@ -55,11 +44,12 @@ bool ParseNumber(const std::string &text, long long *value)
 // the value.
 bool ParseEqu(const std::string &line, std::string *name, long long *value)
 {
-    const size_t at = line.rfind(" equ ");
+    static const char kEqu[] = " equ ";
+    const size_t at = line.rfind(kEqu);
     if (at == std::string::npos || at == 0)
         return false;
     *name = line.substr(0, at);
-    return ParseNumber(line.substr(at + 5), value);
+    return ParseNumber(line.substr(at + sizeof kEqu - 1), value);
 }
 
 // "; N bytes written", "; Header: T,L" and the like: the number between a
@@ -74,29 +64,31 @@ bool NumberBetween(const std::string &line, const char *start, const char *end, 
     return ParseNumber(line.substr(startLength, line.size() - startLength - endLength), value);
 }
 
-} // namespace
-
-const char *DataTypeKeyword(DataType type)
+// The data type whose include line is `line`: of the types that share it,
+// the one for blocks of `size` bytes, or with size 0 the one for any size.
+const DataTypeInfo *TypeOfLine(const std::string &line, long long size)
 {
-    for (const DataTypeName &name : kDataTypes)
-        if (name.type == type)
-            return name.keyword;
-    return "unknown";
+    for (const DataTypeInfo &type : DataTypes())
+        if (line == type.line && type.onlySize == size)
+            return &type;
+    return nullptr;
 }
+
+// The compression whose note the line is.
+const CompressionInfo *CompressionUsed(const std::string &line)
+{
+    for (const CompressionInfo &compression : Compressions())
+        if (StartsWith(line, compression.usedNote))
+            return &compression;
+    return nullptr;
+}
+
+} // namespace
 
 const char *CompressionName(int type)
 {
-    static const char *const kNames[] = {"none", "byte", "word", "zx0"};
-    return type >= 0 && type < 4 ? kNames[type] : "unknown";
-}
-
-bool FindField(const BlockInfo &block, const char *name, long long *value)
-{
-    const auto found = block.fields.find(name);
-    if (found == block.fields.end())
-        return false;
-    *value = found->second;
-    return true;
+    const CompressionInfo *compression = CompressionOfType(type);
+    return compression ? compression->name : "unknown";
 }
 
 bool ReadIncludeFile(std::istream &in, IncludeInfo *info, std::string *error)
@@ -129,15 +121,14 @@ bool ReadIncludeFile(std::istream &in, IncludeInfo *info, std::string *error)
             block = nullptr;
             continue;
         }
-        if (StartsWith(line, "; Data type: ")) {
+        std::string rest;
+        if (After(line, "; Data type: ", &rest)) {
             info->blocks.emplace_back();
             block = &info->blocks.back();
             block->line = lineNumber;
-            block->dataTypeLine = line.substr(13);
-            for (const DataTypeName &name : kDataTypes)
-                if (block->dataTypeLine == name.line)
-                    block->type = name.type;
-            if (block->type == DataType::Unknown)
+            block->dataTypeLine = rest;
+            block->dataType = TypeOfLine(rest, 0);
+            if (!block->dataType)
                 problem("unknown data type '" + block->dataTypeLine + "'");
             block->orgBefore = pendingOrg;
             block->org = pendingOrgValue;
@@ -158,25 +149,19 @@ bool ReadIncludeFile(std::istream &in, IncludeInfo *info, std::string *error)
         if (!block)
             continue;
         std::string name;
-        if (StartsWith(line, "; Input file: ")) {
-            block->inputFile = line.substr(14);
+        if (After(line, "; Input file: ", &rest)) {
+            block->inputFile = rest;
         } else if (NumberBetween(line, "; ", " bytes written", &value)) {
             block->written = value;
-        } else if (line == "; no compression used") {
-            block->compression = kCompressionNone;
-        } else if (StartsWith(line, "; byte compression used saving ")) {
-            block->compression = kCompressionByte;
-        } else if (StartsWith(line, "; word compression used saving ")) {
-            block->compression = kCompressionWord;
-        } else if (StartsWith(line, "; zx0 compression used saving ")) {
-            block->compression = kCompressionZx0;
-        } else if (StartsWith(line, "; best compression: ")) {
+        } else if (const CompressionInfo *used = CompressionUsed(line)) {
+            block->compression = static_cast<int>(used->type);
+        } else if (StartsWith(line, kBestNote)) {
             block->chosenByBest = true;
-        } else if (StartsWith(line, "; Header: ")) {
-            const size_t comma = line.find(',');
+        } else if (After(line, "; Header: ", &rest)) {
+            const size_t comma = rest.find(',');
             long long type = 0;
-            if (comma == std::string::npos || !ParseNumber(line.substr(10, comma - 10), &type) ||
-                !ParseNumber(line.substr(comma + 1), &block->headerLength)) {
+            if (comma == std::string::npos || !ParseNumber(rest.substr(0, comma), &type) ||
+                !ParseNumber(rest.substr(comma + 1), &block->headerLength)) {
                 problem("unreadable header line");
             } else {
                 block->hasHeader = true;
@@ -216,11 +201,13 @@ bool ReadIncludeFile(std::istream &in, IncludeInfo *info, std::string *error)
             problem("the block has no '; N bytes written' line");
         else if (each.compression < 0)
             problem("the block has no compression note");
-        // A title screen is written as a gfx block of 192 rows with its 768
-        // attribute bytes after the bitmap.
-        const auto size = each.fields.find("size");
-        if (each.type == DataType::GfxBlock && size != each.fields.end() && size->second == 6912)
-            each.type = DataType::TitleScreen;
+        // A type that shares its line with another is told by its size.
+        long long size = 0;
+        if (each.dataType && FindField(each, "size", &size)) {
+            const DataTypeInfo *bySize = TypeOfLine(each.dataTypeLine, size);
+            if (bySize)
+                each.dataType = bySize;
+        }
     }
     return true;
 }

@@ -3,6 +3,8 @@
 // writer's notes and its header line, in the order of the binary file.
 #pragma once
 
+#include "process/datatype.h"
+
 #include <istream>
 #include <map>
 #include <string>
@@ -10,42 +12,20 @@
 
 namespace pixview {
 
-// The data types, told apart by the include file's data-type line. A title
-// screen shares its line with the gfx block and is told apart by its size.
-enum class DataType {
-    Raw,
-    UnmaskedSprite,
-    MaskedSprite,
-    LineAnim,
-    GfxBlock,
-    Greyscale,
-    ColourBlock,
-    FullScreenMask,
-    TilePicture,
-    TitleScreen,
-    ColourTile,
-    Unknown,
-};
-
-// The script keyword of a data type ("titlescreen"), or "unknown".
-const char *DataTypeKeyword(DataType type);
-
-// The compression types of the block header and the writers' notes.
-enum { kCompressionNone = 0, kCompressionByte = 1, kCompressionWord = 2, kCompressionZx0 = 3 };
-// "none", "byte", "word", "zx0", or "unknown".
+// The name of a block header's compression type, or "unknown".
 const char *CompressionName(int type);
 
 struct BlockInfo {
     int line = 0;             // the include line of the data-type line
     std::string dataTypeLine; // the words after "; Data type: "
-    DataType type = DataType::Unknown;
+    const DataTypeInfo *dataType = nullptr; // null when the line names none
     std::string inputFile; // the words after "; Input file: "
     std::string tag;       // empty until the address line is read
     long long address = 0;
     // Every "TAG_NAME equ VALUE" line but the address line, by NAME.
     std::map<std::string, long long> fields;
     long long written = -1;    // "; N bytes written": the payload's length
-    int compression = -1;      // from the writer's note
+    int compression = -1;      // the header type of the writer's note
     bool chosenByBest = false; // "; best compression: ..." (compressbest)
     bool hasHeader = false;    // "; Header: T,L"
     int headerType = 0;
@@ -70,7 +50,20 @@ struct IncludeInfo {
 };
 
 // The value of the block's line "TAG_NAME equ VALUE": false when it has none.
-bool FindField(const BlockInfo &block, const char *name, long long *value);
+inline bool FindField(const BlockInfo &block, const char *name, long long *value)
+{
+    const auto found = block.fields.find(name);
+    if (found == block.fields.end())
+        return false;
+    *value = found->second;
+    return true;
+}
+
+// The data type's keyword of a block ("titlescreen"), or "unknown".
+inline const char *DataTypeKeyword(const BlockInfo &block)
+{
+    return block.dataType ? block.dataType->keyword : "unknown";
+}
 
 // Reads an include file. False, with `error` set to one line, when the text
 // is not an include file that pixcrunch wrote; problems of single blocks are

@@ -43,12 +43,23 @@ const char kHelp[] =
     "be drawn does not stop the others.\n";
 // clang-format on
 
-// The zoom as the command line gives it: a whole number from 1 to the most.
+// The zoom as the command line gives it: a whole decimal number from 1 to
+// the most.
 bool ParseZoom(const char *text, int *zoom)
 {
-    if (std::strlen(text) != 1 || text[0] < '1' || text[0] > '0' + pixview::kMaxZoom)
+    if (*text == '\0')
         return false;
-    *zoom = text[0] - '0';
+    long value = 0;
+    for (const char *digit = text; *digit; ++digit) {
+        if (*digit < '0' || *digit > '9')
+            return false;
+        value = value * 10 + (*digit - '0');
+        if (value > pixview::kMaxZoom)
+            return false;
+    }
+    if (value < 1)
+        return false;
+    *zoom = static_cast<int>(value);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "pixview/view.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace pixview {
@@ -51,33 +52,23 @@ std::string Field(const BlockInfo &block, const char *name)
     return FindField(block, name, &value) ? std::to_string(value) : "?";
 }
 
-// What the block's size lines say, in words.
+// What the block's size lines say, in words: its data type's shape with
+// each "{label}" replaced by the block's value of the label.
 std::string Shape(const BlockInfo &block)
 {
-    const auto f = [&](const char *name) { return Field(block, name); };
-    switch (block.type) {
-    case DataType::UnmaskedSprite:
-    case DataType::MaskedSprite:
-    case DataType::GfxBlock:
-    case DataType::TitleScreen:
-    case DataType::Greyscale:
-    case DataType::FullScreenMask:
-        return f("width") + " &times; " + f("height") + " pixels";
-    case DataType::LineAnim:
-        return f("frames") + " frames of " + f("framewidth") + " &times; " + f("frameheight") +
-               " pixels";
-    case DataType::ColourBlock:
-        return f("width") + " &times; " + f("height") + " attribute bytes, two pixels each";
-    case DataType::TilePicture:
-        return f("width") + " &times; " + f("height") + " pixels, " + f("uniquetiles") +
-               " unique tiles for " + f("tileset_offset") + " cells";
-    case DataType::ColourTile:
-        return f("charwidth") + " &times; " + f("charheight") + " tiles of 8 &times; 8 pixels";
-    case DataType::Raw:
-    case DataType::Unknown:
-        break;
+    if (!block.dataType)
+        return "";
+    std::string shape;
+    for (const char *at = block.dataType->shape; *at;) {
+        const char *close = *at == '{' ? std::strchr(at, '}') : nullptr;
+        if (!close) {
+            shape += *at++;
+            continue;
+        }
+        shape += Field(block, std::string(at + 1, close).c_str());
+        at = close + 1;
     }
-    return "";
+    return shape;
 }
 
 const char kStyle[] =
@@ -130,13 +121,13 @@ std::string IndexPage(const Summary &summary, const std::vector<BlockView> &bloc
         if (!view.pictureFile.empty())
             page << "<div class=\"picture\"><img src=\"" << view.pictureFile << "\" width=\""
                  << view.pictureWidth << "\" height=\"" << view.pictureHeight << "\" alt=\""
-                 << Escape(block.tag) << ", " << DataTypeKeyword(block.type) << "\"></div>\n";
+                 << Escape(block.tag) << ", " << DataTypeKeyword(block) << "\"></div>\n";
         else if (!view.failed)
-            page << "<p class=\"note\">Raw data: listed, not drawn.</p>\n";
+            page << "<p class=\"note\">" << Escape(view.problem) << "</p>\n";
         else
             page << "<p class=\"error\">Not drawn: " << Escape(view.problem) << "</p>\n";
         page << "<table>\n";
-        page << "<tr><th>Data type</th><td>" << DataTypeKeyword(block.type) << "</td></tr>\n";
+        page << "<tr><th>Data type</th><td>" << DataTypeKeyword(block) << "</td></tr>\n";
         if (!block.inputFile.empty())
             page << "<tr><th>Input file</th><td>" << Escape(block.inputFile) << "</td></tr>\n";
         page << "<tr><th>Address</th><td>" << DecimalAndHex(block.address) << "</td></tr>\n";

@@ -1,59 +1,14 @@
 #include "pixview/render.h"
 
+#include "common/spectrum.h"
+#include "process/datatype.h"
+#include "unpack/fullscreenmask_decoder.h"
+
 namespace pixview {
 
 namespace {
 
-// A block holds at most this many bytes (the writers' capacity).
-constexpr long long kBlockCapacity = 51200;
-// No picture side is longer than a block of one-bit pixels in one row.
-constexpr long long kLongestSide = kBlockCapacity * 8;
-
-// Reads the fields of a block, noting the first one missing or out of range.
-class Fields {
-  public:
-    Fields(const BlockInfo &block_, std::string *problem_) : block(block_), problem(problem_) {}
-
-    long long Get(const char *name, long long least = 0, long long most = kLongestSide)
-    {
-        long long value = 0;
-        if (!FindField(block, name, &value)) {
-            Fail(std::string("the block has no '") + block.tag + "_" + name + "' line");
-            return least;
-        }
-        if (value < least || value > most) {
-            Fail(block.tag + "_" + name + " is " + std::to_string(value) + ", which a " +
-                 DataTypeKeyword(block.type) + " block cannot have");
-            return least;
-        }
-        return value;
-    }
-
-    // Notes a disagreement unless `agrees`.
-    void Expect(bool agrees, const std::string &what)
-    {
-        if (!agrees)
-            Fail(what);
-    }
-
-    bool Ok() const { return problem->empty(); }
-
-  private:
-    void Fail(const std::string &text)
-    {
-        if (problem->empty())
-            *problem = text;
-    }
-    const BlockInfo &block;
-    std::string *problem;
-};
-
-// The offset, within a display-file-ordered block, of byte column b of
-// pixel row y.
-size_t DisplayOffset(int y, int b)
-{
-    return static_cast<size_t>((y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32 + b);
-}
+constexpr long long kBlockCapacity = spectrum::kBlockCapacity;
 
 bool Bit(uint8_t byte, int x)
 {
@@ -124,16 +79,6 @@ class Canvas {
     int zoom;
 };
 
-// The ink and paper colour numbers of an attribute byte, bright applied.
-int InkOf(uint8_t attribute)
-{
-    return (attribute & 7) | ((attribute & 0x40) ? 8 : 0);
-}
-int PaperOf(uint8_t attribute)
-{
-    return ((attribute >> 3) & 7) | ((attribute & 0x40) ? 8 : 0);
-}
-
 // Draws rows of one-bit pixels, `bytesPerRow` bytes a row from `data`, at
 // (left, 0); a set bit is ink, a clear one paper.
 void DrawOneBitRows(Canvas &canvas, const uint8_t *data, int bytesPerRow, int rows, int left)
@@ -144,295 +89,320 @@ void DrawOneBitRows(Canvas &canvas, const uint8_t *data, int bytesPerRow, int ro
                        Bit(data[y * bytesPerRow + x / 8], x) ? colour::kInk : colour::kPaper);
 }
 
-// Unpacks a full-screen mask stream into its (mask, graphic) pairs, one per
-// screen byte in display-file order. False unless the stream covers exactly
-// `groups` screen bytes and ends with its terminator as its last two bytes.
-bool UnpackFullScreenMask(const std::vector<uint8_t> &stream, size_t groups,
-                          std::vector<uint8_t> *pairs, std::string *problem)
+// The value of a label that DataSize has checked.
+int Field(const BlockInfo &block, const char *name)
 {
-    pairs->clear();
-    size_t pos = 0;
-    const auto fail = [&](const char *what) {
-        *problem =
-            std::string("the full-screen mask stream ") + what + " at byte " + std::to_string(pos);
-        return false;
-    };
-    for (;;) {
-        if (stream.size() - pos < 2)
-            return fail("is cut short");
-        const uint8_t first = stream[pos], second = stream[pos + 1];
-        if (first == 0xFF && second == 0) {
-            pos += 2;
-            break;
-        }
-        size_t count = 1;
-        if (first == 0x00 || first == 0xFF)
-            count = second;
-        if (count == 0)
-            return fail("has an empty run");
-        if (pairs->size() / 2 + count > groups)
-            return fail("covers more than the screen");
-        if (first == 0x00) {
-            if (stream.size() - pos < 2 + count)
-                return fail("is cut short");
-            for (size_t i = 0; i < count; ++i) {
-                pairs->push_back(0x00);
-                pairs->push_back(stream[pos + 2 + i]);
-            }
-            pos += 2 + count;
-        } else if (first == 0xFF) {
-            for (size_t i = 0; i < count; ++i) {
-                pairs->push_back(0xFF);
-                pairs->push_back(0x00);
-            }
-            pos += 2;
-        } else {
-            pairs->push_back(first);
-            pairs->push_back(second);
-            pos += 2;
-        }
-    }
-    if (pairs->size() / 2 != groups)
-        return fail("ends before the screen does");
-    if (pos != stream.size())
-        return fail("goes on after its end");
-    return true;
+    return static_cast<int>(block.fields.at(name));
+}
+
+// A Spectrum colour number's colour, or a one-bit pixel's.
+uint32_t Colour(int number)
+{
+    return spectrum::ColourRgb(number);
+}
+uint32_t OneBit(bool ink)
+{
+    return ink ? colour::kInk : colour::kPaper;
 }
 
 } // namespace
 
-uint32_t SpectrumColour(int number)
+// ---- Labels ----
+
+long long Fields::Get(const char *name, long long least, long long most)
 {
-    const uint32_t level = (number & 8) ? 0xFF : 0xD7;
-    return ((number & 2) ? level << 16 : 0) | ((number & 4) ? level << 8 : 0) |
-           ((number & 1) ? level : 0);
+    long long value = 0;
+    if (!FindField(block, name, &value)) {
+        Expect(false, std::string("the block has no '") + block.tag + "_" + name + "' line");
+        return least;
+    }
+    if (value < least || value > most) {
+        Expect(false, block.tag + "_" + name + " is " + std::to_string(value) + ", which a " +
+                          DataTypeKeyword(block) + " block cannot have");
+        return least;
+    }
+    return value;
+}
+
+void Fields::Expect(bool agrees, const std::string &what)
+{
+    if (!agrees && problem->empty())
+        *problem = what;
+}
+
+long long Fields::Size(long long expected)
+{
+    const long long stated = Get("size", 0, kBlockCapacity);
+    Expect(!Ok() || stated == expected, block.tag + "_size is " + std::to_string(stated) +
+                                            ", its other lines give " + std::to_string(expected) +
+                                            " bytes");
+    return stated;
+}
+
+long long Fields::CharWidth(const char *widthName, const char *charName)
+{
+    const long long width = Get(widthName, 1);
+    const long long chars = Get(charName, 1);
+    Expect(!Ok() || width == chars * 8, block.tag + "_" + widthName + " is " +
+                                            std::to_string(width) + " and " + block.tag + "_" +
+                                            charName + " " + std::to_string(chars));
+    return chars;
+}
+
+long long Fields::ScreenHeight()
+{
+    Get("width", spectrum::kScreenWidth, spectrum::kScreenWidth);
+    const long long height = Get("height", spectrum::kThirdHeight, spectrum::kScreenHeight);
+    Expect(height % spectrum::kThirdHeight == 0, block.tag + "_height must be 64, 128 or 192");
+    return height;
 }
 
 bool DataSize(const BlockInfo &block, long long *size, std::string *problem)
 {
     problem->clear();
-    Fields fields(block, problem);
-    const auto sizeLine = [&](long long expected) {
-        const long long stated = fields.Get("size", 0, kBlockCapacity);
-        fields.Expect(!fields.Ok() || stated == expected,
-                      block.tag + "_size is " + std::to_string(stated) + ", its other lines give " +
-                          std::to_string(expected) + " bytes");
-        return stated;
-    };
-    const auto charWidth = [&](const char *widthName, const char *charName) {
-        const long long width = fields.Get(widthName, 1);
-        const long long chars = fields.Get(charName, 1);
-        fields.Expect(!fields.Ok() || width == chars * 8,
-                      block.tag + "_" + widthName + " is " + std::to_string(width) + " and " +
-                          block.tag + "_" + charName + " " + std::to_string(chars));
-        return chars;
-    };
-    const auto screenHeight = [&] {
-        fields.Get("width", 256, 256);
-        const long long height = fields.Get("height", 64, 192);
-        fields.Expect(height % 64 == 0, block.tag + "_height must be 64, 128 or 192");
-        return height;
-    };
-    switch (block.type) {
-    case DataType::Raw:
-        *size = fields.Get("length", 0, kBlockCapacity);
-        break;
-    case DataType::UnmaskedSprite:
-    case DataType::MaskedSprite: {
-        const long long chars = charWidth("width", "charwidth");
-        const long long height = fields.Get("height", 1);
-        *size = sizeLine(chars * height * (block.type == DataType::MaskedSprite ? 2 : 1));
-        break;
-    }
-    case DataType::LineAnim: {
-        const long long chars = charWidth("framewidth", "framecharwidth");
-        const long long height = fields.Get("frameheight", 1);
-        const long long frames = fields.Get("frames", 1);
-        *size = sizeLine(chars * height * frames);
-        break;
-    }
-    case DataType::GfxBlock:
-        *size = sizeLine(screenHeight() * 32);
-        break;
-    case DataType::TitleScreen:
-        fields.Get("width", 256, 256);
-        fields.Get("height", 192, 192);
-        *size = sizeLine(6912);
-        break;
-    case DataType::Greyscale:
-    case DataType::ColourBlock: {
-        const long long width = fields.Get("width", 1);
-        const long long height = fields.Get("height", 1);
-        *size = sizeLine(width * height);
-        break;
-    }
-    case DataType::FullScreenMask:
-        screenHeight();
-        *size = fields.Get("size", 2, kBlockCapacity);
-        break;
-    case DataType::TilePicture: {
-        const long long across = charWidth("width", "charwidth");
-        const long long down = charWidth("height", "charheight");
-        const long long tiles = fields.Get("uniquetiles", 1, 256);
-        const long long offset = fields.Get("tileset_offset", 1);
-        fields.Expect(!fields.Ok() || offset == across * down,
-                      block.tag + "_tileset_offset is " + std::to_string(offset) + ", not " +
-                          std::to_string(across * down) + " (one byte a cell)");
-        *size = sizeLine(across * down + 8 * tiles);
-        break;
-    }
-    case DataType::ColourTile: {
-        const long long across = fields.Get("charwidth", 1);
-        const long long down = fields.Get("charheight", 1);
-        *size = across * down * 9;
-        fields.Expect(!fields.Ok() || *size <= kBlockCapacity,
-                      "its tiles need more bytes than a block can hold");
-        break;
-    }
-    case DataType::Unknown:
+    if (!block.dataType) {
         *problem = "unknown data type '" + block.dataTypeLine + "'";
-        break;
+        return false;
     }
+    Fields fields(block, problem);
+    *size = block.dataType->dataSize(fields);
     return fields.Ok();
 }
 
-bool Render(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom, Picture *picture,
-            std::string *problem)
+// ---- Size rules ----
+
+long long RawSize(Fields &fields)
 {
-    const auto field = [&](const char *name) { return static_cast<int>(block.fields.at(name)); };
-    const uint8_t *bytes = data.data();
-    switch (block.type) {
-    case DataType::UnmaskedSprite: {
-        const int chars = field("charwidth"), height = field("height");
-        Canvas canvas(picture, chars * 8, height, zoom);
-        DrawOneBitRows(canvas, bytes, chars, height, 0);
-        return true;
+    return fields.Get("length", 0, kBlockCapacity);
+}
+
+long long UnmaskedSpriteSize(Fields &fields)
+{
+    const long long chars = fields.CharWidth("width", "charwidth");
+    return fields.Size(chars * fields.Get("height", 1));
+}
+
+// Two bytes a group: mask and graphic.
+long long MaskedSpriteSize(Fields &fields)
+{
+    const long long chars = fields.CharWidth("width", "charwidth");
+    return fields.Size(chars * fields.Get("height", 1) * 2);
+}
+
+long long LineAnimSize(Fields &fields)
+{
+    const long long chars = fields.CharWidth("framewidth", "framecharwidth");
+    const long long height = fields.Get("frameheight", 1);
+    const long long frames = fields.Get("frames", 1);
+    return fields.Size(chars * height * frames);
+}
+
+long long GfxBlockSize(Fields &fields)
+{
+    return fields.Size(fields.ScreenHeight() * spectrum::kScreenColumns);
+}
+
+long long TitleScreenSize(Fields &fields)
+{
+    fields.Get("width", spectrum::kScreenWidth, spectrum::kScreenWidth);
+    fields.Get("height", spectrum::kScreenHeight, spectrum::kScreenHeight);
+    return fields.Size(spectrum::kTitleScreenBytes);
+}
+
+long long PixelBytesSize(Fields &fields)
+{
+    const long long width = fields.Get("width", 1);
+    const long long height = fields.Get("height", 1);
+    return fields.Size(width * height);
+}
+
+// The stream's length is its own: only its unpacking shows whether it
+// covers the screen.
+long long FullScreenMaskSize(Fields &fields)
+{
+    fields.ScreenHeight();
+    return fields.Get("size", 2, kBlockCapacity);
+}
+
+// The map, one byte a cell, then 8 bytes a unique tile.
+long long TilePictureSize(Fields &fields)
+{
+    const long long across = fields.CharWidth("width", "charwidth");
+    const long long down = fields.CharWidth("height", "charheight");
+    const long long tiles = fields.Get("uniquetiles", 1, 256);
+    const long long offset = fields.Get("tileset_offset", 1);
+    fields.Expect(!fields.Ok() || offset == across * down,
+                  fields.Tag() + "_tileset_offset is " + std::to_string(offset) + ", not " +
+                      std::to_string(across * down) + " (one byte a cell)");
+    return fields.Size(across * down + 8 * tiles);
+}
+
+// 8 bitmap bytes and one attribute a tile.
+long long ColourTileSize(Fields &fields)
+{
+    const long long across = fields.Get("charwidth", 1);
+    const long long down = fields.Get("charheight", 1);
+    const long long size = across * down * 9;
+    fields.Expect(!fields.Ok() || size <= kBlockCapacity,
+                  "its tiles need more bytes than a block can hold");
+    return size;
+}
+
+// ---- Drawings ----
+
+bool DrawUnmaskedSprite(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
+                        Picture *picture, std::string *)
+{
+    const int chars = Field(block, "charwidth"), height = Field(block, "height");
+    Canvas canvas(picture, chars * 8, height, zoom);
+    DrawOneBitRows(canvas, data.data(), chars, height, 0);
+    return true;
+}
+
+// Each group of 8 pixels is a mask byte, then a graphic byte.
+bool DrawMaskedSprite(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
+                      Picture *picture, std::string *)
+{
+    const int chars = Field(block, "charwidth"), height = Field(block, "height");
+    Canvas canvas(picture, chars * 8, height, zoom);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < chars * 8; ++x)
+            canvas.Masked(x, y, &data[static_cast<size_t>((y * chars + x / 8) * 2)],
+                          colour::kInk, colour::kPaper);
+    return true;
+}
+
+// The frames side by side, a strip of checkerboard between them.
+bool DrawLineAnim(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
+                  Picture *picture, std::string *)
+{
+    const int chars = Field(block, "framecharwidth"), height = Field(block, "frameheight");
+    const int frames = Field(block, "frames"), step = chars * 8 + kFrameGap;
+    Canvas canvas(picture, frames * step - kFrameGap, height, zoom);
+    for (int frame = 0; frame < frames; ++frame) {
+        DrawOneBitRows(canvas, data.data() + static_cast<size_t>(frame * chars * height), chars,
+                       height, frame * step);
+        if (frame + 1 < frames)
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < kFrameGap; ++x)
+                    canvas.Checker(frame * step + chars * 8 + x, y);
     }
-    case DataType::MaskedSprite: {
-        // Each group of 8 pixels is a mask byte, then a graphic byte.
-        const int chars = field("charwidth"), height = field("height");
-        Canvas canvas(picture, chars * 8, height, zoom);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < chars * 8; ++x)
-                canvas.Masked(x, y, bytes + (y * chars + x / 8) * 2, colour::kInk, colour::kPaper);
-        return true;
-    }
-    case DataType::LineAnim: {
-        // The frames side by side, a strip of checkerboard between them.
-        const int chars = field("framecharwidth"), height = field("frameheight");
-        const int frames = field("frames"), step = chars * 8 + kFrameGap;
-        Canvas canvas(picture, frames * step - kFrameGap, height, zoom);
-        for (int frame = 0; frame < frames; ++frame) {
-            DrawOneBitRows(canvas, bytes + static_cast<size_t>(frame * chars * height), chars,
-                           height, frame * step);
-            if (frame + 1 < frames)
-                for (int y = 0; y < height; ++y)
-                    for (int x = 0; x < kFrameGap; ++x)
-                        canvas.Checker(frame * step + chars * 8 + x, y);
+    return true;
+}
+
+bool DrawGfxBlock(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
+                  Picture *picture, std::string *)
+{
+    const int height = Field(block, "height");
+    Canvas canvas(picture, spectrum::kScreenWidth, height, zoom);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < spectrum::kScreenWidth; ++x)
+            canvas.Set(x, y, OneBit(Bit(data[spectrum::DisplayOffset(y, x / 8)], x)));
+    return true;
+}
+
+// The bitmap in display-file order, then one attribute per cell; flashing
+// cells are outlined.
+bool DrawTitleScreen(const BlockInfo &, const std::vector<uint8_t> &data, int zoom,
+                     Picture *picture, std::string *)
+{
+    const uint8_t *attributes = data.data() + spectrum::kBitmapBytes;
+    Canvas canvas(picture, spectrum::kScreenWidth, spectrum::kScreenHeight, zoom);
+    for (int y = 0; y < spectrum::kScreenHeight; ++y)
+        for (int x = 0; x < spectrum::kScreenWidth; ++x) {
+            const uint8_t attribute = attributes[(y / 8) * spectrum::kScreenColumns + x / 8];
+            const bool ink = Bit(data[spectrum::DisplayOffset(y, x / 8)], x);
+            canvas.Set(x, y, Colour(ink ? spectrum::InkOf(attribute) : spectrum::PaperOf(attribute)));
         }
-        return true;
-    }
-    case DataType::GfxBlock: {
-        const int height = field("height");
-        Canvas canvas(picture, 256, height, zoom);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < 256; ++x)
-                canvas.Set(x, y,
-                           Bit(bytes[DisplayOffset(y, x / 8)], x) ? colour::kInk : colour::kPaper);
-        return true;
-    }
-    case DataType::TitleScreen: {
-        // The bitmap in display-file order, then one attribute per cell;
-        // flashing cells are outlined.
-        Canvas canvas(picture, 256, 192, zoom);
-        for (int y = 0; y < 192; ++y)
-            for (int x = 0; x < 256; ++x) {
-                const uint8_t attribute = bytes[6144 + (y / 8) * 32 + x / 8];
-                const bool ink = Bit(bytes[DisplayOffset(y, x / 8)], x);
-                canvas.Set(x, y, SpectrumColour(ink ? InkOf(attribute) : PaperOf(attribute)));
-            }
-        for (int cell = 0; cell < 768; ++cell)
-            if (bytes[6144 + cell] & 0x80)
-                canvas.OutlineCell((cell % 32) * 8, (cell / 32) * 8, colour::kFlashOutline);
-        return true;
-    }
-    case DataType::Greyscale: {
-        const int width = field("width"), height = field("height");
-        Canvas canvas(picture, width, height, zoom);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const uint32_t level = bytes[y * width + x];
-                canvas.Set(x, y, level << 16 | level << 8 | level);
-            }
-        return true;
-    }
-    case DataType::ColourBlock: {
-        // Each attribute byte is two pixels: its ink above its paper.
-        const int width = field("width"), rows = field("height");
-        Canvas canvas(picture, width, rows * 2, zoom);
-        for (int r = 0; r < rows; ++r)
-            for (int x = 0; x < width; ++x) {
-                const uint8_t attribute = bytes[r * width + x];
-                canvas.Set(x, 2 * r, SpectrumColour(InkOf(attribute)));
-                canvas.Set(x, 2 * r + 1, SpectrumColour(PaperOf(attribute)));
-            }
-        return true;
-    }
-    case DataType::FullScreenMask: {
-        // See-through pixels over the checkerboard, drawn ones in white,
-        // the others black.
-        const int height = field("height");
-        std::vector<uint8_t> pairs;
-        if (!UnpackFullScreenMask(data, static_cast<size_t>(height) * 32, &pairs, problem))
-            return false;
-        Canvas canvas(picture, 256, height, zoom);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < 256; ++x)
-                canvas.Masked(x, y, &pairs[DisplayOffset(y, x / 8) * 2], colour::kPaper,
-                              colour::kInk);
-        return true;
-    }
-    case DataType::TilePicture: {
-        // The map names a tile for each cell, column by column.
-        const int across = field("charwidth"), down = field("charheight");
-        const int tiles = field("uniquetiles"), cells = across * down;
-        for (int cell = 0; cell < cells; ++cell)
-            if (bytes[cell] >= tiles) {
-                *problem = "its tile map names tile " + std::to_string(bytes[cell]) + " of " +
-                           std::to_string(tiles);
-                return false;
-            }
-        Canvas canvas(picture, across * 8, down * 8, zoom);
-        for (int y = 0; y < down * 8; ++y)
-            for (int x = 0; x < across * 8; ++x) {
-                const int tile = bytes[(x / 8) * down + y / 8];
-                canvas.Set(x, y,
-                           Bit(bytes[cells + tile * 8 + y % 8], x) ? colour::kInk : colour::kPaper);
-            }
-        return true;
-    }
-    case DataType::ColourTile: {
-        // Row by row, 8 bitmap bytes a tile, then one attribute a tile.
-        const int across = field("charwidth"), down = field("charheight");
-        const int cells = across * down;
-        Canvas canvas(picture, across * 8, down * 8, zoom);
-        for (int y = 0; y < down * 8; ++y)
-            for (int x = 0; x < across * 8; ++x) {
-                const int tile = (y / 8) * across + x / 8;
-                const uint8_t attribute = bytes[cells * 8 + tile];
-                const bool ink = Bit(bytes[tile * 8 + y % 8], x);
-                canvas.Set(x, y, SpectrumColour(ink ? InkOf(attribute) : PaperOf(attribute)));
-            }
-        return true;
-    }
-    case DataType::Raw:
-        *problem = "raw data is listed, not drawn";
+    for (int cell = 0; cell < spectrum::kAttributeBytes; ++cell)
+        if (attributes[cell] & spectrum::kFlashBit)
+            canvas.OutlineCell((cell % spectrum::kScreenColumns) * 8,
+                               (cell / spectrum::kScreenColumns) * 8, colour::kFlashOutline);
+    return true;
+}
+
+bool DrawGreyscale(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
+                   Picture *picture, std::string *)
+{
+    const int width = Field(block, "width"), height = Field(block, "height");
+    Canvas canvas(picture, width, height, zoom);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t level = data[static_cast<size_t>(y * width + x)];
+            canvas.Set(x, y, level << 16 | level << 8 | level);
+        }
+    return true;
+}
+
+// Each attribute byte is two pixels: its ink above its paper.
+bool DrawColourBlock(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
+                     Picture *picture, std::string *)
+{
+    const int width = Field(block, "width"), rows = Field(block, "height");
+    Canvas canvas(picture, width, rows * 2, zoom);
+    for (int r = 0; r < rows; ++r)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t attribute = data[static_cast<size_t>(r * width + x)];
+            canvas.Set(x, 2 * r, Colour(spectrum::InkOf(attribute)));
+            canvas.Set(x, 2 * r + 1, Colour(spectrum::PaperOf(attribute)));
+        }
+    return true;
+}
+
+// See-through pixels over the checkerboard, drawn ones in white, the others
+// black.
+bool DrawFullScreenMask(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
+                        Picture *picture, std::string *problem)
+{
+    const int height = Field(block, "height");
+    std::vector<uint8_t> pairs;
+    if (!fullscreenmask::Decode(data, static_cast<size_t>(height) * spectrum::kScreenColumns,
+                                &pairs, problem))
         return false;
-    case DataType::Unknown:
-        break;
-    }
-    *problem = "unknown data type '" + block.dataTypeLine + "'";
-    return false;
+    Canvas canvas(picture, spectrum::kScreenWidth, height, zoom);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < spectrum::kScreenWidth; ++x)
+            canvas.Masked(x, y, &pairs[spectrum::DisplayOffset(y, x / 8) * 2], colour::kPaper,
+                          colour::kInk);
+    return true;
+}
+
+// The map names a tile for each cell, column by column.
+bool DrawTilePicture(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
+                     Picture *picture, std::string *problem)
+{
+    const int across = Field(block, "charwidth"), down = Field(block, "charheight");
+    const int tiles = Field(block, "uniquetiles"), cells = across * down;
+    for (int cell = 0; cell < cells; ++cell)
+        if (data[static_cast<size_t>(cell)] >= tiles) {
+            *problem = "its tile map names tile " + std::to_string(data[static_cast<size_t>(cell)]) +
+                       " of " + std::to_string(tiles);
+            return false;
+        }
+    Canvas canvas(picture, across * 8, down * 8, zoom);
+    for (int y = 0; y < down * 8; ++y)
+        for (int x = 0; x < across * 8; ++x) {
+            const int tile = data[static_cast<size_t>((x / 8) * down + y / 8)];
+            canvas.Set(x, y, OneBit(Bit(data[static_cast<size_t>(cells + tile * 8 + y % 8)], x)));
+        }
+    return true;
+}
+
+// Row by row, 8 bitmap bytes a tile, then one attribute a tile.
+bool DrawColourTile(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
+                    Picture *picture, std::string *)
+{
+    const int across = Field(block, "charwidth"), down = Field(block, "charheight");
+    const int cells = across * down;
+    Canvas canvas(picture, across * 8, down * 8, zoom);
+    for (int y = 0; y < down * 8; ++y)
+        for (int x = 0; x < across * 8; ++x) {
+            const int tile = (y / 8) * across + x / 8;
+            const uint8_t attribute = data[static_cast<size_t>(cells * 8 + tile)];
+            const bool ink = Bit(data[static_cast<size_t>(tile * 8 + y % 8)], x);
+            canvas.Set(x, y, Colour(ink ? spectrum::InkOf(attribute) : spectrum::PaperOf(attribute)));
+        }
+    return true;
 }
 
 } // namespace pixview

@@ -1,7 +1,11 @@
 // Drawing a block's data as the Spectrum shows it: every data type's layout
-// turned back into pixels, each Spectrum pixel a square of zoom x zoom.
+// turned back into pixels, each Spectrum pixel a square of zoom x zoom, and
+// the rules between its size labels that tell how many bytes it unpacks to.
+// Each data type's row (process/datatype.h) names its size rule and its
+// drawing below.
 #pragma once
 
+#include "common/spectrum.h"
 #include "pixview/includefile.h"
 
 #include <cstdint>
@@ -37,20 +41,56 @@ constexpr int kFrameGap = 2;
 // The largest zoom: a full block at this zoom stays well within memory.
 constexpr int kMaxZoom = 8;
 
-// The RGB colour of Spectrum colour number `number` (bits 0-2 the colour,
-// bit 3 bright): dim levels D7h, bright FFh.
-uint32_t SpectrumColour(int number);
+// Reads the size labels of a block, noting the first one missing, out of
+// range or disagreeing with the others.
+class Fields {
+  public:
+    Fields(const BlockInfo &block_, std::string *problem_) : block(block_), problem(problem_) {}
+
+    // The value of the label TAG_name, which must lie within least..most.
+    long long Get(const char *name, long long least = 0, long long most = kLongestSide);
+    // Notes `what` as the problem unless `agrees`.
+    void Expect(bool agrees, const std::string &what);
+    bool Ok() const { return problem->empty(); }
+    const std::string &Tag() const { return block.tag; }
+
+    // The rules several types share: TAG_size, which must equal `expected`;
+    // a width label in pixels that is 8 times its label in characters (the
+    // characters returned); a screen's width and a height of whole thirds
+    // (the height returned).
+    long long Size(long long expected);
+    long long CharWidth(const char *widthName, const char *charName);
+    long long ScreenHeight();
+
+    // No picture side is longer than a block of one-bit pixels in one row.
+    static constexpr long long kLongestSide = spectrum::kBlockCapacity * 8LL;
+
+  private:
+    const BlockInfo &block;
+    std::string *problem;
+};
 
 // The number of data bytes the block's lines describe, its unpacked size.
-// False, with `problem` set, when its lines are missing a field the data type
+// False, with `problem` set, when its lines are missing a label its data type
 // needs or disagree with each other.
 bool DataSize(const BlockInfo &block, long long *size, std::string *problem);
 
-// Draws a block whose data has the size that DataSize gave. False, with
-// `problem` set, when the data cannot be drawn (a raw block, a tile map
-// naming a tile that is not there, a full-screen mask stream that does not
-// cover the screen).
-bool Render(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom, Picture *picture,
-            std::string *problem);
+// The size rules and drawings of the data types. A drawing is given data of
+// the size its rule gave.
+long long RawSize(Fields &fields);
+long long UnmaskedSpriteSize(Fields &fields);
+long long MaskedSpriteSize(Fields &fields);
+long long LineAnimSize(Fields &fields);
+long long GfxBlockSize(Fields &fields);
+long long TitleScreenSize(Fields &fields);
+long long PixelBytesSize(Fields &fields); // greyscale and colour block: width x height
+long long FullScreenMaskSize(Fields &fields);
+long long TilePictureSize(Fields &fields);
+long long ColourTileSize(Fields &fields);
+
+using Drawing = bool(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
+                     Picture *picture, std::string *problem);
+Drawing DrawUnmaskedSprite, DrawMaskedSprite, DrawLineAnim, DrawGfxBlock, DrawTitleScreen,
+    DrawGreyscale, DrawColourBlock, DrawFullScreenMask, DrawTilePicture, DrawColourTile;
 
 } // namespace pixview

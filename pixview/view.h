@@ -35,6 +35,9 @@ struct Summary {
     int zoom = 0;
 };
 
+// Why a block of a type that is listed, not drawn, has no picture.
+extern const char kListedNote[];
+
 // Reads `binName` and `incName`, writes one PNG file per drawable block and
 // index.html into `outDir` (made when missing), and prints a line per file
 // written to `out` and one line per error to `err`. Returns 0, or -1 when

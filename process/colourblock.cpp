@@ -10,16 +10,16 @@ static unsigned char PairAttribute(int upperIndex, int lowerIndex)
     return AttributeByte(ColourNumber(upperIndex), ColourNumber(lowerIndex), false);
 }
 
-bool process_colourblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_colourblock(const char *tagName, const char *fileName, cBinWriter *writer,
                          FILE *includeFile, int address)
 {
     cBitmap bitmap;
-    const char *fileName = ReadImage(tokeniser, bitmap, "process_colourblock");
-    if (!fileName)
+    const char *name = ConverterName(DataType::ColourBlock);
+    if (!ReadImage(fileName, bitmap, name))
         return false;
 
     if (bitmap.GetHeight() % 2 != 0) {
-        std::printf("process_colourblock image height must be a multiple of 2\n");
+        std::printf("%s image height must be a multiple of 2\n", name);
         return false;
     }
 
@@ -30,7 +30,7 @@ bool process_colourblock(const char *tagName, CTokeniser *tokeniser, cBinWriter 
             writer->WriteByte(
                 PairAttribute(bitmap.GetPixelIndex(x, 2 * r), bitmap.GetPixelIndex(x, 2 * r + 1)));
 
-    WriteBlockIntro(includeFile, "colour block", fileName, tagName, address);
+    WriteBlockIntro(includeFile, DataType::ColourBlock, fileName, tagName, address);
     WriteEqu(includeFile, tagName, "width", width);
     WriteEqu(includeFile, tagName, "height", rows);
     WriteEqu(includeFile, tagName, "size", writer->GetSize());

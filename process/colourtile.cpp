@@ -34,7 +34,7 @@ static bool ConvertTile(const cBitmap &bitmap, int tileX, int tileY, cBinWriter 
                 colours.second = p;
                 colours.count = 2;
             } else if (colours.count == 2 && p != colours.first && p != colours.second) {
-                std::printf("process_colourtile found more than two colours in a tile at %d,%d\n",
+                std::printf("%s found more than two colours in a tile at %d,%d\n", ConverterName(DataType::ColourTile),
                             x, y);
                 return false;
             }
@@ -46,16 +46,16 @@ static bool ConvertTile(const cBitmap &bitmap, int tileX, int tileY, cBinWriter 
     return true;
 }
 
-bool process_colourtile(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_colourtile(const char *tagName, const char *fileName, cBinWriter *writer,
                         FILE *includeFile, int address)
 {
     cBitmap bitmap;
-    const char *fileName = ReadImage(tokeniser, bitmap, "process_colourtile");
-    if (!fileName)
+    const char *name = ConverterName(DataType::ColourTile);
+    if (!ReadImage(fileName, bitmap, name))
         return false;
 
     if ((bitmap.GetWidth() & 7) != 0 || (bitmap.GetHeight() & 7) != 0) {
-        std::printf("process_colourtile image width and height must be a multiple of 8\n");
+        std::printf("%s image width and height must be a multiple of 8\n", name);
         return false;
     }
 
@@ -70,7 +70,7 @@ bool process_colourtile(const char *tagName, CTokeniser *tokeniser, cBinWriter *
                 return false;
     writer->WriteBytes(attributes.data(), static_cast<int>(attributes.size()));
 
-    WriteBlockIntro(includeFile, "colourtile", fileName, tagName, address);
+    WriteBlockIntro(includeFile, DataType::ColourTile, fileName, tagName, address);
     WriteEqu(includeFile, tagName, "charwidth", charWidth);
     WriteEqu(includeFile, tagName, "charheight", charHeight);
     return true;

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <new>
 
-static const char kConverterName[] = "process_fullscreenmask";
 
 // The mask bytes of the two kinds of group that are packed into runs.
 static const unsigned char kOpaque = 0x00;
@@ -68,7 +67,7 @@ bool CompressFullScreenMask(const std::vector<unsigned char> &pairs, int height,
         return false;
     }
 
-    const size_t groups = 32 * static_cast<size_t>(height);
+    const size_t groups = spectrum::kScreenColumns * static_cast<size_t>(height);
     size_t group = 0;
     while (group < groups) {
         const unsigned char mask = pairs[2 * group];
@@ -111,17 +110,16 @@ static bool PackPicture(const cBitmap &bitmap, cBinWriter *writer)
     return true;
 }
 
-bool process_fullscreenmask(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_fullscreenmask(const char *tagName, const char *fileName, cBinWriter *writer,
                             FILE *includeFile, int address)
 {
     cBitmap bitmap;
-    const char *fileName = ReadImage(tokeniser, bitmap, kConverterName);
-    if (!fileName)
+    if (!ReadImage(fileName, bitmap, ConverterName(DataType::FullScreenMask)))
         return false;
 
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
-    if (width != 256 || !IsScreenThirdsHeight(height)) {
+    if (width != spectrum::kScreenWidth || !IsScreenThirdsHeight(height)) {
         std::printf("Fullscreenmask image must be 256x64, 256x128 or 256x192\n");
         return false;
     }
@@ -129,7 +127,7 @@ bool process_fullscreenmask(const char *tagName, CTokeniser *tokeniser, cBinWrit
     if (!PackPicture(bitmap, writer))
         return false;
 
-    WriteBlockIntro(includeFile, "full screen mask", fileName, tagName, address);
+    WriteBlockIntro(includeFile, DataType::FullScreenMask, fileName, tagName, address);
     WriteEqu(includeFile, tagName, "width", width);
     WriteEqu(includeFile, tagName, "height", height);
     WriteEqu(includeFile, tagName, "size", writer->GetSize());

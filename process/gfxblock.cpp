@@ -6,23 +6,23 @@
 
 #include <cstdio>
 
-bool process_gfxblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_gfxblock(const char *tagName, const char *fileName, cBinWriter *writer,
                       FILE *includeFile, int address)
 {
     cBitmap bitmap;
-    const char *fileName = ReadImage(tokeniser, bitmap, "process_gfxblock");
-    if (!fileName)
+    const char *name = ConverterName(DataType::GfxBlock);
+    if (!ReadImage(fileName, bitmap, name))
         return false;
 
     // The width is checked first: a picture wrong in both reports the width.
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
-    if (width != 256) {
-        std::printf("process_gfxblock image width must be 256\n");
+    if (width != spectrum::kScreenWidth) {
+        std::printf("%s image width must be 256\n", name);
         return false;
     }
     if (!IsScreenThirdsHeight(height)) {
-        std::printf("process_gfxblock image height must be 64, 128 or 192\n");
+        std::printf("%s image height must be 64, 128 or 192\n", name);
         return false;
     }
 
@@ -30,7 +30,7 @@ bool process_gfxblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *wr
     ForEachDisplayFileGroup(height,
                             [&](int x, int y) { writer->WriteByte(InkByte(ink, bitmap, x, y)); });
 
-    WriteBlockIntro(includeFile, "gfx block", fileName, tagName, address);
+    WriteBlockIntro(includeFile, DataType::GfxBlock, fileName, tagName, address);
     WriteEqu(includeFile, tagName, "width", width);
     WriteEqu(includeFile, tagName, "height", height);
     WriteEqu(includeFile, tagName, "size", writer->GetSize());

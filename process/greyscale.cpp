@@ -12,12 +12,11 @@ static unsigned char GreyLevel(const cColour &pixel)
     return static_cast<unsigned char>(value & 0xFF);
 }
 
-bool process_greyscale(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_greyscale(const char *tagName, const char *fileName, cBinWriter *writer,
                        FILE *includeFile, int address)
 {
     cBitmap bitmap;
-    const char *fileName = ReadImage(tokeniser, bitmap, "process_greyscale");
-    if (!fileName)
+    if (!ReadImage(fileName, bitmap, ConverterName(DataType::Greyscale)))
         return false;
 
     const int width = bitmap.GetWidth();
@@ -27,7 +26,7 @@ bool process_greyscale(const char *tagName, CTokeniser *tokeniser, cBinWriter *w
         for (int x = 0; x < width; ++x)
             writer->WriteByte(grey(x, y));
 
-    WriteBlockIntro(includeFile, "greyscale", fileName, tagName, address);
+    WriteBlockIntro(includeFile, DataType::Greyscale, fileName, tagName, address);
     WriteEqu(includeFile, tagName, "width", width);
     WriteEqu(includeFile, tagName, "height", height);
     WriteEqu(includeFile, tagName, "size", writer->GetSize());

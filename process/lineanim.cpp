@@ -40,10 +40,10 @@ static bool FindFrameFile(char (&fullFilename)[256], const char *baseName, int f
 {
     if (!FormFrameName(fullFilename, baseName, frame, "bmp"))
         return false;
-    if (OpenForReading(fullFilename))
+    if (OpenInput(fullFilename))
         return true;
     char pngName[256];
-    if (FormFrameName(pngName, baseName, frame, "png") && OpenForReading(pngName))
+    if (FormFrameName(pngName, baseName, frame, "png") && OpenInput(pngName))
         std::snprintf(fullFilename, sizeof fullFilename, "%s", pngName);
     return true;
 }
@@ -56,7 +56,7 @@ static bool AcceptFrameSize(const cBitmap &bitmap, const char *fullFilename, Fra
     const int height = bitmap.GetHeight();
     if (series.count == 0) {
         if ((width & 7) != 0) {
-            std::printf("process_lineanim image width must be a multiple of 8\n");
+            std::printf("%s image width must be a multiple of 8\n", ConverterName(DataType::LineAnim));
             return false;
         }
         series.width = width;
@@ -77,7 +77,7 @@ static SeriesEnd ConvertFrames(const char *baseName, cBinWriter *writer, FrameSe
         char fullFilename[256];
         if (!FindFrameFile(fullFilename, baseName, series.count + 1)) {
             if (series.count == 0) {
-                std::printf("process_lineanim base name too long\n");
+                std::printf("%s base name too long\n", ConverterName(DataType::LineAnim));
                 return SeriesEnd::Aborted;
             }
             return SeriesEnd::Complete;
@@ -87,9 +87,9 @@ static SeriesEnd ConvertFrames(const char *baseName, cBinWriter *writer, FrameSe
         if (!bitmap.Load(fullFilename)) {
             // A frame that cannot be opened (missing, or a folder) ends the
             // series; one that opens but does not load is a broken animation.
-            if (!OpenForReading(fullFilename))
+            if (!OpenInput(fullFilename))
                 return SeriesEnd::Complete;
-            std::printf("process_lineanim couldn't load frame '%s'\n", fullFilename);
+            std::printf("%s couldn't load frame '%s'\n", ConverterName(DataType::LineAnim), fullFilename);
             return SeriesEnd::Aborted;
         }
         if (!AcceptFrameSize(bitmap, fullFilename, series))
@@ -103,15 +103,11 @@ static SeriesEnd ConvertFrames(const char *baseName, cBinWriter *writer, FrameSe
     }
 }
 
-bool process_lineanim(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_lineanim(const char *tagName, const char *fileName, cBinWriter *writer,
                       FILE *includeFile, int address)
 {
-    const char *baseName = ReadFileName(tokeniser, "process_lineanim");
-    if (!baseName)
-        return false;
-
     FrameSeries series;
-    const SeriesEnd end = ConvertFrames(baseName, writer, series);
+    const SeriesEnd end = ConvertFrames(fileName, writer, series);
     if (end == SeriesEnd::Aborted)
         return false;
     if (series.count == 0) {
@@ -121,7 +117,7 @@ bool process_lineanim(const char *tagName, CTokeniser *tokeniser, cBinWriter *wr
     if (end != SeriesEnd::Complete)
         return false;
 
-    WriteBlockIntro(includeFile, "line anim", baseName, tagName, address);
+    WriteBlockIntro(includeFile, DataType::LineAnim, fileName, tagName, address);
     WriteEqu(includeFile, tagName, "framewidth", series.width);
     WriteEqu(includeFile, tagName, "framecharwidth", series.width / 8);
     WriteEqu(includeFile, tagName, "frameheight", series.height);

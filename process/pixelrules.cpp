@@ -1,31 +1,17 @@
 #include "process/pixelrules.h"
 
-#include "tokeniser/tokeniser.h"
-
-const char *ReadFileName(CTokeniser *tokeniser, const char *converterName)
+bool ReadImage(const char *fileName, cBitmap &bitmap, const char *converterName)
 {
-    if (tokeniser->GetNextToken() != TOKEN_STRING) {
-        std::printf("%s expected filename\n", converterName);
-        return nullptr;
-    }
-    return tokeniser->GetTokenString();
-}
-
-const char *ReadImage(CTokeniser *tokeniser, cBitmap &bitmap, const char *converterName)
-{
-    const char *fileName = ReadFileName(tokeniser, converterName);
-    if (!fileName)
-        return nullptr;
     if (bitmap.Load(fileName))
-        return fileName;
+        return true;
     std::printf("%s couldn't open '%s'\n", converterName, fileName);
-    return nullptr;
+    return false;
 }
 
-void WriteBlockIntro(FILE *includeFile, const char *dataType, const char *fileName,
-                     const char *tagName, int address)
+void WriteBlockIntro(FILE *includeFile, DataType type, const char *fileName, const char *tagName,
+                     int address)
 {
-    std::fprintf(includeFile, "; Data type: %s\n", dataType);
+    std::fprintf(includeFile, "; Data type: %s\n", DataTypeOf(type).line);
     std::fprintf(includeFile, "; Input file: %s\n", fileName);
     WriteEqu(includeFile, tagName, "address", address);
 }

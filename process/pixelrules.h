@@ -4,6 +4,8 @@
 #pragma once
 
 #include "bitmap/bitmap.h"
+#include "common/spectrum.h"
+#include "process/datatype.h"
 
 #include <array>
 #include <cstddef>
@@ -11,27 +13,21 @@
 #include <cstdio>
 #include <utility>
 
-class CTokeniser;
 class cBinWriter;
 
 // ---- The converter's argument and input ----
 
-// Reads the file-name argument. When the next token is not a word or a quoted
-// string, prints "<converter> expected filename" and returns nullptr. The text
-// stays valid for the rest of the converter's call.
-const char *ReadFileName(CTokeniser *tokeniser, const char *converterName);
-
-// Reads the file-name argument and loads that image into bitmap; returns the
-// file name, or nullptr after one line of the converter's: "expected
-// filename", or "couldn't open '<file>'" after the loader's own lines.
-const char *ReadImage(CTokeniser *tokeniser, cBitmap &bitmap, const char *converterName);
+// Loads the image of the file-name argument into bitmap; false after the
+// loader's own lines and one line of the converter's, "couldn't open
+// '<file>'".
+bool ReadImage(const char *fileName, cBitmap &bitmap, const char *converterName);
 
 // ---- Include-file lines ----
 
-// The lines that open every block's description: the data-type line (given
-// without its "; Data type: " prefix), the input file and the address.
-void WriteBlockIntro(FILE *includeFile, const char *dataType, const char *fileName,
-                     const char *tagName, int address);
+// The lines that open every block's description: the data type's line, the
+// input file and the address.
+void WriteBlockIntro(FILE *includeFile, DataType type, const char *fileName, const char *tagName,
+                     int address);
 // One "<tag>_<field> equ <value>" line.
 void WriteEqu(FILE *includeFile, const char *tagName, const char *field, int value);
 
@@ -139,14 +135,8 @@ inline int ColourNumber(int paletteIndex)
 }
 
 // A character cell's attribute byte from the colour numbers of its ink and
-// paper: ink in bits 0-2, paper in bits 3-5, bright in bit 6 when either
-// colour is bright (the cell has one bright bit for both), flash in bit 7.
-inline unsigned char AttributeByte(int ink, int paper, bool flash)
-{
-    const bool bright = ((ink | paper) & 8) != 0;
-    return static_cast<unsigned char>((ink & 7) | ((paper & 7) << 3) | (bright ? 0x40 : 0) |
-                                      (flash ? 0x80 : 0));
-}
+// paper (the cell has one bright bit for both).
+using spectrum::AttributeByte;
 
 // What a pixel of a masked picture puts into the two bytes of its group.
 enum class MaskRole : unsigned char {
@@ -192,7 +182,7 @@ MaskedGroup GrabMaskedGroup(const Roles &roles, const cBitmap &bitmap, int x, in
 // The heights of a picture of whole screen thirds: 64, 128 or 192 rows.
 inline bool IsScreenThirdsHeight(int height)
 {
-    return height == 64 || height == 128 || height == 192;
+    return height > 0 && height <= spectrum::kScreenHeight && height % spectrum::kThirdHeight == 0;
 }
 
 // Calls visit(x, y) for every 8-pixel group of a 256-pixel-wide image of the
@@ -200,9 +190,9 @@ inline bool IsScreenThirdsHeight(int height)
 // third, for each pixel line, each character row's 32 groups.
 template <typename Visit> void ForEachDisplayFileGroup(int height, Visit visit)
 {
-    for (int third = 0; third < height; third += 64)
+    for (int third = 0; third < height; third += spectrum::kThirdHeight)
         for (int line = 0; line < 8; ++line)
             for (int charRow = 0; charRow < 8; ++charRow)
-                for (int x = 0; x < 256; x += 8)
+                for (int x = 0; x < spectrum::kScreenWidth; x += 8)
                     visit(x, third + 8 * charRow + line);
 }

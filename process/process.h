@@ -1,38 +1,37 @@
-// The data-type converters. Each reads its one argument, the input file name,
-// from the tokeniser, pushes the block's bytes into the writer and, only on
-// success, describes the block in the include file. On failure it prints one
-// line of its own and returns false.
+// The data-type converters. Each gets its one argument, the input file name,
+// pushes the block's bytes into the writer and, only on success, describes
+// the block in the include file. On failure it prints one line of its own
+// and returns false.
 #pragma once
 
 #include <cstdio>
 
-class CTokeniser;
 class cBinWriter;
 
 // tagName: the block's tag (at most 32 characters); address: where the
 // block's first data byte lies in the Spectrum's memory.
-using ConverterFunction = bool (*)(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+using ConverterFunction = bool (*)(const char *tagName, const char *fileName, cBinWriter *writer,
                                    FILE *includeFile, int address);
 
-bool process_raw(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer, FILE *includeFile,
+bool process_raw(const char *tagName, const char *fileName, cBinWriter *writer, FILE *includeFile,
                  int address);
-bool process_unmaskedsprite(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_unmaskedsprite(const char *tagName, const char *fileName, cBinWriter *writer,
                             FILE *includeFile, int address);
-bool process_maskedsprite(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_maskedsprite(const char *tagName, const char *fileName, cBinWriter *writer,
                           FILE *includeFile, int address);
-bool process_lineanim(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_lineanim(const char *tagName, const char *fileName, cBinWriter *writer,
                       FILE *includeFile, int address);
-bool process_gfxblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_gfxblock(const char *tagName, const char *fileName, cBinWriter *writer,
                       FILE *includeFile, int address);
-bool process_greyscale(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_greyscale(const char *tagName, const char *fileName, cBinWriter *writer,
                        FILE *includeFile, int address);
-bool process_colourblock(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_colourblock(const char *tagName, const char *fileName, cBinWriter *writer,
                          FILE *includeFile, int address);
-bool process_fullscreenmask(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_fullscreenmask(const char *tagName, const char *fileName, cBinWriter *writer,
                             FILE *includeFile, int address);
-bool process_tilepicture(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_tilepicture(const char *tagName, const char *fileName, cBinWriter *writer,
                          FILE *includeFile, int address);
-bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_titlescreen(const char *tagName, const char *fileName, cBinWriter *writer,
                          FILE *includeFile, int address);
-bool process_colourtile(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_colourtile(const char *tagName, const char *fileName, cBinWriter *writer,
                         FILE *includeFile, int address);

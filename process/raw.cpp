@@ -4,16 +4,12 @@
 #include "process/process.h"
 #include "writer/binwriter.h"
 
-bool process_raw(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer, FILE *includeFile,
+bool process_raw(const char *tagName, const char *fileName, cBinWriter *writer, FILE *includeFile,
                  int address)
 {
-    const char *fileName = ReadFileName(tokeniser, "process_raw");
-    if (!fileName)
-        return false;
-
-    FilePtr rawFile = OpenForReading(fileName);
+    FilePtr rawFile = OpenInput(fileName);
     if (!rawFile) {
-        std::printf("process_raw couldn't open '%s'\n", fileName);
+        std::printf("%s couldn't open '%s'\n", ConverterName(DataType::Raw), fileName);
         return false;
     }
 
@@ -27,7 +23,7 @@ bool process_raw(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
             break;
     }
 
-    WriteBlockIntro(includeFile, "raw", fileName, tagName, address);
+    WriteBlockIntro(includeFile, DataType::Raw, fileName, tagName, address);
     WriteEqu(includeFile, tagName, "length", writer->GetSize());
     return true;
 }

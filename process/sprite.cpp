@@ -12,8 +12,7 @@ using GroupWriter = void (*)(const cBitmap &bitmap, cBinWriter *writer);
 
 // What tells the two kinds of sprite apart.
 struct SpriteKind {
-    const char *converterName;
-    const char *dataType;
+    DataType type;
     GroupWriter writeGroups;
 };
 
@@ -44,24 +43,24 @@ static void WriteMaskedGroups(const cBitmap &bitmap, cBinWriter *writer)
     });
 }
 
-static bool ProcessSprite(const SpriteKind &kind, const char *tagName, CTokeniser *tokeniser,
+static bool ProcessSprite(const SpriteKind &kind, const char *tagName, const char *fileName,
                           cBinWriter *writer, FILE *includeFile, int address)
 {
     cBitmap bitmap;
-    const char *fileName = ReadImage(tokeniser, bitmap, kind.converterName);
-    if (!fileName)
+    const char *name = ConverterName(kind.type);
+    if (!ReadImage(fileName, bitmap, name))
         return false;
 
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
     if ((width & 7) != 0) {
-        std::printf("%s image width must be a multiple of 8\n", kind.converterName);
+        std::printf("%s image width must be a multiple of 8\n", name);
         return false;
     }
 
     kind.writeGroups(bitmap, writer);
 
-    WriteBlockIntro(includeFile, kind.dataType, fileName, tagName, address);
+    WriteBlockIntro(includeFile, kind.type, fileName, tagName, address);
     WriteEqu(includeFile, tagName, "width", width);
     WriteEqu(includeFile, tagName, "charwidth", width / 8);
     WriteEqu(includeFile, tagName, "height", height);
@@ -69,16 +68,16 @@ static bool ProcessSprite(const SpriteKind &kind, const char *tagName, CTokenise
     return true;
 }
 
-bool process_unmaskedsprite(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_unmaskedsprite(const char *tagName, const char *fileName, cBinWriter *writer,
                             FILE *includeFile, int address)
 {
-    static const SpriteKind kind = {"process_unmaskedsprite", "unmasked sprite", WriteInkGroups};
-    return ProcessSprite(kind, tagName, tokeniser, writer, includeFile, address);
+    static const SpriteKind kind = {DataType::UnmaskedSprite, WriteInkGroups};
+    return ProcessSprite(kind, tagName, fileName, writer, includeFile, address);
 }
 
-bool process_maskedsprite(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_maskedsprite(const char *tagName, const char *fileName, cBinWriter *writer,
                           FILE *includeFile, int address)
 {
-    static const SpriteKind kind = {"process_maskedsprite", "masked sprite", WriteMaskedGroups};
-    return ProcessSprite(kind, tagName, tokeniser, writer, includeFile, address);
+    static const SpriteKind kind = {DataType::MaskedSprite, WriteMaskedGroups};
+    return ProcessSprite(kind, tagName, fileName, writer, includeFile, address);
 }

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-static const char kConverterName[] = "process_tilepicture";
 
 // A map entry is one byte, so it can name this many distinct tiles.
 static const size_t kMostUniqueTiles = 256;
@@ -69,18 +68,18 @@ static bool NumberTiles(const std::vector<Tile> &tiles, std::vector<Tile> &uniqu
     return true;
 }
 
-bool process_tilepicture(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_tilepicture(const char *tagName, const char *fileName, cBinWriter *writer,
                          FILE *includeFile, int address)
 {
     cBitmap bitmap;
-    const char *fileName = ReadImage(tokeniser, bitmap, kConverterName);
-    if (!fileName)
+    const char *name = ConverterName(DataType::TilePicture);
+    if (!ReadImage(fileName, bitmap, name))
         return false;
 
     const int width = bitmap.GetWidth();
     const int height = bitmap.GetHeight();
     if ((width & 7) != 0 || (height & 7) != 0) {
-        std::printf("process_tilepicture image width and height must be a multiple of 8\n");
+        std::printf("%s image width and height must be a multiple of 8\n", name);
         return false;
     }
     const int charWidth = width / 8;
@@ -91,7 +90,7 @@ bool process_tilepicture(const char *tagName, CTokeniser *tokeniser, cBinWriter 
     std::vector<Tile> unique;
     std::vector<unsigned char> map;
     if (!NumberTiles(tiles, unique, map)) {
-        std::printf("process_tilepicture found more than 256 unique tiles\n");
+        std::printf("%s found more than 256 unique tiles\n", name);
         return false;
     }
 
@@ -100,7 +99,7 @@ bool process_tilepicture(const char *tagName, CTokeniser *tokeniser, cBinWriter 
         writer->WriteBytes(tile.data(), static_cast<int>(tile.size()));
 
     const int uniqueCount = static_cast<int>(unique.size());
-    WriteBlockIntro(includeFile, "tilepicture", fileName, tagName, address);
+    WriteBlockIntro(includeFile, DataType::TilePicture, fileName, tagName, address);
     WriteEqu(includeFile, tagName, "width", width);
     WriteEqu(includeFile, tagName, "charwidth", charWidth);
     WriteEqu(includeFile, tagName, "height", height);

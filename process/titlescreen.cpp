@@ -1,5 +1,5 @@
 // Title screen: a 256x192 colour picture as a complete Spectrum screen, the
-// 6144-byte bitmap in display-file order followed by the 768 attributes.
+// bitmap in display-file order followed by the attributes.
 // Each character cell gets the first colour met in it as ink and the second
 // as paper; a cell with a third colour, or with a dim ink on a bright paper,
 // flashes to show the clash.
@@ -10,14 +10,16 @@
 #include <cstdint>
 #include <vector>
 
-static constexpr int kScreenWidth = 256;
-static constexpr int kScreenHeight = 192;
-static constexpr int kCellColumns = kScreenWidth / 8;
-static constexpr int kCellRows = kScreenHeight / 8;
+using spectrum::kScreenHeight;
+using spectrum::kScreenWidth;
+static constexpr int kCellColumns = spectrum::kScreenColumns;
+static constexpr int kCellRows = spectrum::kScreenRows;
 
 // A colour not yet met in the cell; no cell colour can equal it.
 static constexpr int kUnseen = 12345;
-static constexpr int kFlash = 0x80;
+static constexpr int kFlash = spectrum::kFlashBit;
+static constexpr int kColourBits = spectrum::kColourBits;
+static constexpr int kBright = spectrum::kBrightNumber;
 
 // The colours of one character cell: while scanning, the first and second
 // colours met; once resolved, its ink and paper.
@@ -58,12 +60,12 @@ static void ResolveCell(Cell &cell)
 {
     if (cell.second == kUnseen)
         cell.second = 0;
-    if ((cell.first & 7) == 0)
-        cell.first = cell.second & 8;
-    else if ((cell.second & 7) == 0)
-        cell.second = cell.first & 8;
-    const bool bothBlack = (cell.first & 7) == 0 && (cell.second & 7) == 0;
-    if (!bothBlack && (cell.first & 8) == 0 && (cell.second & 8) != 0)
+    if ((cell.first & kColourBits) == 0)
+        cell.first = cell.second & kBright;
+    else if ((cell.second & kColourBits) == 0)
+        cell.second = cell.first & kBright;
+    const bool bothBlack = (cell.first & kColourBits) == 0 && (cell.second & kColourBits) == 0;
+    if (!bothBlack && (cell.first & kBright) == 0 && (cell.second & kBright) != 0)
         cell.flags |= kFlash;
 }
 
@@ -87,24 +89,24 @@ static Cell ScanCell(const cBitmap &bitmap, int cellX, int cellY)
 static unsigned char InkColourByte(const cBitmap &bitmap, int x, int y, const Cell &cell)
 {
     const uint64_t colours = GroupWord(PixelGroup(bitmap, x, y)) & 7 * kEveryByte;
-    const uint64_t ink = static_cast<uint64_t>(cell.first & 7) * kEveryByte;
+    const uint64_t ink = static_cast<uint64_t>(cell.first & kColourBits) * kEveryByte;
     return FlagsByte(ZeroBytes(colours ^ ink));
 }
 
-bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter *writer,
+bool process_titlescreen(const char *tagName, const char *fileName, cBinWriter *writer,
                          FILE *includeFile, int address)
 {
     cBitmap bitmap;
-    const char *fileName = ReadImage(tokeniser, bitmap, "process_titlescreen");
-    if (!fileName)
+    const char *name = ConverterName(DataType::TitleScreen);
+    if (!ReadImage(fileName, bitmap, name))
         return false;
 
     if (bitmap.GetWidth() != kScreenWidth) {
-        std::printf("process_titlescreen image width must be 256\n");
+        std::printf("%s image width must be 256\n", name);
         return false;
     }
     if (bitmap.GetHeight() != kScreenHeight) {
-        std::printf("process_titlescreen image height must be 192\n");
+        std::printf("%s image height must be 192\n", name);
         return false;
     }
 
@@ -126,7 +128,7 @@ bool process_titlescreen(const char *tagName, CTokeniser *tokeniser, cBinWriter 
         writer->WriteByte(AttributeByte(cell.first, cell.second, (cell.flags & kFlash) != 0));
     }
 
-    WriteBlockIntro(includeFile, "gfx block", fileName, tagName, address);
+    WriteBlockIntro(includeFile, DataType::TitleScreen, fileName, tagName, address);
     WriteEqu(includeFile, tagName, "width", kScreenWidth);
     WriteEqu(includeFile, tagName, "height", kScreenHeight);
     WriteEqu(includeFile, tagName, "size", writer->GetSize());

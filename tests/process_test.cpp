@@ -2,6 +2,7 @@
 // loading, the include lines, the ink rule, pixel bytes, colour numbers,
 // attribute bytes and the display-file order; and of the full-screen mask
 // stream at sizes a whole run cannot reach cheaply.
+#include "driver/interpreter.h"
 #include "process/fullscreenmask.h"
 #include "process/pixelrules.h"
 #include "writer/binwriter.h"
@@ -151,30 +152,39 @@ class ConverterRulesTest : public ::testing::Test {
     fs::path folder;
 };
 
+// The converter's argument, read by the interpreter after the data type: a
+// word or a quoted string, or the converter's own refusal.
 TEST_F(ConverterRulesTest, FileNameMustBeAWordOrString)
 {
     struct Case {
-        std::string script;
+        std::string argument;
         const char *fileName; // nullptr: refused
     };
     const Case cases[] = {
-        {"logo", "logo"},     {"\"gfx/logo.bmp\"", "gfx/logo.bmp"},
-        {"logo.bmp", "logo"}, {"12", nullptr},
-        {"", nullptr},        {".bmp", nullptr},
+        {"nothere", "nothere"},     {"\"gfx/nothere.bin\"", "gfx/nothere.bin"},
+        {"nothere.bin", "nothere"}, {"12", nullptr},
+        {"", nullptr},              {".bin", nullptr},
     };
     for (const Case &c : cases) {
-        StringTokeniser tokeniser(c.script);
-        ASSERT_TRUE(tokeniser.Start());
+        StringTokeniser tokeniser("block compressnone raw " + c.argument);
+        FILE *binary = std::tmpfile();
+        FILE *include = std::tmpfile();
+        ASSERT_TRUE(binary && include);
+        ScriptFailure failure;
         testing::internal::CaptureStdout();
-        const char *name = ReadFileName(&tokeniser, "process_thing");
+        EXPECT_FALSE(ProcessScript(&tokeniser, binary, include, &failure));
         const std::string output = testing::internal::GetCapturedStdout();
+        std::fclose(binary);
+        std::fclose(include);
         if (c.fileName) {
-            ASSERT_NE(name, nullptr) << c.script;
-            EXPECT_STREQ(name, c.fileName);
-            EXPECT_EQ(output, "");
+            EXPECT_EQ(output, std::string("process_raw couldn't open '") + c.fileName + "'\n");
+            EXPECT_EQ(failure.description, std::string("block 'block' failed (compression "
+                                                       "'compressnone', data type 'raw', file '") +
+                                               c.fileName + "')");
         } else {
-            EXPECT_EQ(name, nullptr) << c.script;
-            EXPECT_EQ(output, "process_thing expected filename\n") << c.script;
+            EXPECT_EQ(output, "process_raw expected filename\n") << c.argument;
+            EXPECT_EQ(failure.description,
+                      "block 'block' failed (compression 'compressnone', data type 'raw')");
         }
     }
 }
@@ -183,10 +193,8 @@ TEST_F(ConverterRulesTest, ImageThatDoesNotLoadIsNamedAfterTheLoadersLines)
 {
     cBitmap bitmap;
     const std::string missing = (folder / "missing.bmp").string();
-    StringTokeniser tokeniser("\"" + missing + "\"");
-    ASSERT_TRUE(tokeniser.Start());
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ReadImage(&tokeniser, bitmap, "process_thing"), nullptr);
+    EXPECT_FALSE(ReadImage(missing.c_str(), bitmap, "process_thing"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Loading bitmap image '" + missing + "'\n Couldn't open/read BMP file\n" +
                   "process_thing couldn't open '" + missing + "'\n");
@@ -217,7 +225,7 @@ TEST_F(ConverterRulesTest, BlockIntroAndEquLines)
 {
     FILE *include = std::tmpfile();
     ASSERT_NE(include, nullptr);
-    WriteBlockIntro(include, "unmasked sprite", "ship.bmp", "ship", 32771);
+    WriteBlockIntro(include, DataType::UnmaskedSprite, "ship.bmp", "ship", 32771);
     WriteEqu(include, "ship", "size", -5);
     std::rewind(include);
     std::string text;

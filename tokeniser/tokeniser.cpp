@@ -247,7 +247,7 @@ CFileTokeniser::~CFileTokeniser()
 bool CFileTokeniser::Open(const char *fileName)
 {
     Stop();
-    scriptFile = OpenForReading(fileName).release();
+    scriptFile = OpenInput(fileName).release();
     return scriptFile != nullptr;
 }
 

@@ -19,16 +19,24 @@ warnings="$(MANROFFSEQ='' groff -man -ww -z "$file" 2>&1)"
 warnings="$(MANWIDTH=80 MANPAGER=cat man --warnings -l "$file" 2>&1 >/dev/null)"
 [ -z "$warnings" ] || fail "man warns about $page.1:"$'\n'"$warnings"
 
+# The script keywords of the tables, from their rows: each compression row's
+# keyword is its first string, each data type row's follows its enumerator.
+compression_keywords() {
+    grep -oE '"compress[a-z0-9]+"' "$source/writer/compression.cpp" | tr -d '"'
+}
+data_type_keywords() {
+    grep -oE '\{DataType::[A-Za-z]+, "[a-z]+"' "$source/process/datatype.cpp" | sed -E 's/.*"([a-z]+)"$/\1/'
+}
+
 title="$(grep -m 1 '^\.TH ' "$file")"
 [[ "$title" == *"\"pixcrunch $version\""* ]] || fail "$page.1's title line does not name version $version: $title"
 
 if [ "$page" = pixcrunch ]; then
-    # The keywords of the interpreter's tables: each compression and data type
-    # has its own entry in the page.
-    keywords="$(grep -oE '\{"[a-z0-9]+", *(MakeWriter|process_)' "$source/driver/interpreter.cpp" |
-        sed -E 's/^\{"([a-z0-9]+)".*/\1/')"
-    [ "$(echo "$keywords" | wc -w)" -ge 15 ] ||
-        fail "found only these keywords in driver/interpreter.cpp: $keywords"
+    # The keywords of the tables of compressions and data types: each has its
+    # own entry in the page.
+    keywords="$(compression_keywords) $(data_type_keywords)"
+    [ "$(echo "$keywords" | wc -w)" -ge 16 ] ||
+        fail "found only these keywords in writer/compression.cpp and process/datatype.cpp: $keywords"
     # The words that open a tagged paragraph (.TP then .B, .BR or .BI).
     entries=" $(grep -A1 '^\.TP' "$file" | grep -E '^\.B[RI]? ' | awk '{ print $2 }' | tr -d '"' | tr '\n' ' ') "
     for keyword in $keywords org limit headers; do
@@ -54,10 +62,9 @@ if [ "$page" = pixview ]; then
     for option in $options; do
         [[ "$entries" == *" $option "* ]] || fail "pixview.1 has no entry for the option '$option' under OPTIONS"
     done
-    # The data types of its table: each has its own entry.
-    types="$(grep -oE '\{"[a-z ]*", DataType::[A-Za-z]+, "[a-z]+"\}' "$source/pixview/includefile.cpp" |
-        sed -E 's/.*, "([a-z]+)"\}$/\1/')"
-    [ "$(echo "$types" | wc -w)" -ge 11 ] || fail "found only these data types in pixview/includefile.cpp: $types"
+    # The data types of the table: each has its own entry.
+    types="$(data_type_keywords)"
+    [ "$(echo "$types" | wc -w)" -ge 11 ] || fail "found only these data types in process/datatype.cpp: $types"
     entries="$(section_entries PICTURES)"
     for type in $types; do
         [[ "$entries" == *" $type "* ]] || fail "pixview.1 has no entry for the data type '$type' under PICTURES"

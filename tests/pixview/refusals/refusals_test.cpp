@@ -410,6 +410,12 @@ TEST_F(PixviewRefusals, CommandLine)
          "pixview: the zoom must be a whole number from 1 to 8, not '9'\n"},
         {{"--zoom", "2x", "out.bin", "out.inc", "view"},
          "pixview: the zoom must be a whole number from 1 to 8, not '2x'\n"},
+        {{"--zoom=12", "out.bin", "out.inc", "view"},
+         "pixview: the zoom must be a whole number from 1 to 8, not '12'\n"},
+        {{"--zoom", "99999999999999999999", "out.bin", "out.inc", "view"},
+         "pixview: the zoom must be a whole number from 1 to 8, not '99999999999999999999'\n"},
+        {{"--zoom=", "out.bin", "out.inc", "view"},
+         "pixview: the zoom must be a whole number from 1 to 8, not ''\n"},
         {{"-z", "out.bin", "out.inc", "view"},
          std::string("pixview: unknown option '-z'\n") + kUsage},
     };
