@@ -5,8 +5,8 @@
 // each stream must end where its header says, and the include file's notes
 // must agree with the streams.
 #include "bmp_builder.h"
-#include "run_length_decoder.h"
-#include "zx0_decoder.h"
+#include "unpack/block_decoders.h"
+#include "writer/compression.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -29,6 +30,22 @@ using Bytes = std::vector<uint8_t>;
 using Rows = std::vector<std::vector<uint8_t>>;
 
 constexpr int kMagenta = 16; // palette entry of the mask colour
+
+// The compressions in the order of their header types, with their script
+// keywords and decoders, and the keyword of the best of them.
+struct CompressionUnderTest {
+    Compression type;
+    const char *keyword;
+    unpack::BlockDecoder decode;
+};
+const CompressionUnderTest kCompressions[] = {
+    {Compression::None, "compressnone", unpack::Stored},
+    {Compression::Byte, "compressbyte", unpack::ByteRuns},
+    {Compression::Word, "compressword", unpack::WordRuns},
+    {Compression::Zx0, "compresszx0", unpack::Zx0},
+};
+constexpr size_t kCompressionCount = std::size(kCompressions);
+const char *const kBestKeyword = "compressbest";
 
 // Palette: 0-15 the Spectrum's colours, 16 magenta, 17-255 greys.
 BmpBuilder Picture(const Rows &rows)
@@ -174,17 +191,17 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
         WriteFileBytes(dir / ("walk00" + std::to_string(frame) + ".bmp"),
                        Picture(Mixed(16, 12, 17, 20 + static_cast<uint32_t>(frame))).Bytes());
 
-    // The first four in the order of their header types.
-    const char *compressions[] = {"compressnone", "compressbyte", "compressword", "compresszx0",
-                                  "compressbest"};
-    constexpr int kZx0 = 3;
-    constexpr int kBest = 4;
+    // Each input under every compression, then under the best of them.
+    std::vector<const char *> keywords;
+    for (const CompressionUnderTest &compression : kCompressions)
+        keywords.push_back(compression.keyword);
+    keywords.push_back(kBestKeyword);
     std::ofstream script(dir / "script.txt");
     script << "org 32768\n";
     for (const Input &input : inputs)
-        for (const char *compression : compressions)
-            script << input.Name() << "_" << compression << " " << compression << " "
-                   << input.dataType << " \"" << input.file << "\"\n";
+        for (const char *keyword : keywords)
+            script << input.Name() << "_" << keyword << " " << keyword << " " << input.dataType
+                   << " \"" << input.file << "\"\n";
     script.close();
 
     const std::string command = "cd '" + dir.string() +
@@ -203,36 +220,38 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
     size_t at = 0;
     for (const Input &input : inputs) {
         Bytes plain;
-        Bytes payloads[kBest]; // by header type
-        for (int kind = 0; kind <= kBest; ++kind) {
-            const std::string tag = input.Name() + "_" + compressions[kind];
+        Bytes payloads[kCompressionCount]; // by header type
+        for (size_t kind = 0; kind < keywords.size(); ++kind) {
+            const std::string tag = input.Name() + "_" + keywords[kind];
             SCOPED_TRACE(tag);
             ASSERT_LE(at + 3, out.size());
-            const int type = out[at];
+            const size_t type = out[at];
             const size_t length = out[at + 1] | static_cast<size_t>(out[at + 2]) << 8;
             ASSERT_LE(at + 3 + length, out.size());
             const Bytes payload(out.begin() + static_cast<long>(at + 3),
                                 out.begin() + static_cast<long>(at + 3 + length));
             at += 3 + length;
-            if (kind < kBest) {
-                EXPECT_EQ(type, kind);
+            ASSERT_LT(type, kCompressionCount);
+            const CompressionUnderTest &compression = kCompressions[type];
+            if (kind < kCompressionCount) {
+                EXPECT_EQ(static_cast<int>(type), static_cast<int>(kCompressions[kind].type));
                 payloads[kind] = payload;
             } else {
-                // The shortest of the four payloads, the lowest type on a
-                // tie, named in the include file.
-                EXPECT_EQ(type, equate(tag + "_compression"));
-                ASSERT_LT(type, kBest);
+                // The shortest of the payloads, the lowest type on a tie,
+                // named in the include file.
+                EXPECT_EQ(static_cast<long>(type), equate(tag + "_compression"));
                 EXPECT_EQ(payload, payloads[type]);
-                for (int other = 0; other < kBest; ++other) {
+                for (size_t other = 0; other < kCompressionCount; ++other) {
                     if (other < type)
-                        EXPECT_LT(payload.size(), payloads[other].size()) << compressions[other];
+                        EXPECT_LT(payload.size(), payloads[other].size()) << keywords[other];
                     else
-                        EXPECT_LE(payload.size(), payloads[other].size()) << compressions[other];
+                        EXPECT_LE(payload.size(), payloads[other].size()) << keywords[other];
                 }
             }
             // Only ZX0 blocks get the in-place margin.
-            EXPECT_EQ(equates.count(tag + "_delta"), type == kZx0 ? 1u : 0u);
-            if (type == 0) {
+            const bool zx0 = compression.type == Compression::Zx0;
+            EXPECT_EQ(equates.count(tag + "_delta"), zx0 ? 1u : 0u);
+            if (compression.type == Compression::None) {
                 if (kind == 0)
                     plain = payload;
                 ASSERT_FALSE(plain.empty());
@@ -242,14 +261,12 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
             EXPECT_EQ(equate(tag + "_compressed_size"), static_cast<long>(length));
             // The stream must be well formed, its end closing the block.
             Bytes decoded;
-            if (type == kZx0) {
-                int delta = 0;
-                EXPECT_TRUE(zx0unpack::DecodeZx0(payload, &decoded, &delta));
-                EXPECT_EQ(equate(tag + "_delta"), delta);
-            } else {
-                EXPECT_TRUE(DecodeRunLength(payload, type, &decoded));
-            }
+            int delta = 0;
+            EXPECT_TRUE(compression.decode(payload, &decoded, plain.size(), &delta));
             EXPECT_EQ(decoded, plain);
+            if (zx0) {
+                EXPECT_EQ(equate(tag + "_delta"), delta);
+            }
         }
     }
     EXPECT_EQ(at, out.size());
