@@ -1,5 +1,7 @@
 #include "inputs.h"
 
+#include "common/spectrum.h"
+
 #include "bmp_builder.h"
 
 #include <cstdio>
@@ -9,7 +11,7 @@ namespace bench {
 
 namespace {
 
-constexpr size_t kBlockBytes = 51200;
+constexpr size_t kBlockBytes = spectrum::kBlockCapacity;
 
 // A well-mixed 32-bit value of two numbers: the pictures' "random" choices,
 // the same on every run.

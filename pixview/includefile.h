@@ -59,7 +59,7 @@ inline bool FindField(const BlockInfo &block, const char *name, long long *value
     return true;
 }
 
-// The data type's keyword of a block ("titlescreen"), or "unknown".
+// The script keyword of a block's data type, or "unknown".
 inline const char *DataTypeKeyword(const BlockInfo &block)
 {
     return block.dataType ? block.dataType->keyword : "unknown";

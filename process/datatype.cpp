@@ -3,54 +3,67 @@
 #include "common/spectrum.h"
 #include "pixview/render.h"
 
+#include <iterator>
+
+namespace {
+
+// clang-format off
+constexpr DataTypeInfo kRows[] = {
+    {DataType::Raw, "raw", "process_raw", "raw", 0,
+     process_raw, pixview::RawSize, nullptr, ""},
+    {DataType::UnmaskedSprite, "unmaskedsprite", "process_unmaskedsprite", "unmasked sprite", 0,
+     process_unmaskedsprite, pixview::UnmaskedSpriteSize, pixview::DrawUnmaskedSprite,
+     "{width} &times; {height} pixels"},
+    {DataType::MaskedSprite, "maskedsprite", "process_maskedsprite", "masked sprite", 0,
+     process_maskedsprite, pixview::MaskedSpriteSize, pixview::DrawMaskedSprite,
+     "{width} &times; {height} pixels"},
+    {DataType::LineAnim, "lineanim", "process_lineanim", "line anim", 0,
+     process_lineanim, pixview::LineAnimSize, pixview::DrawLineAnim,
+     "{frames} frames of {framewidth} &times; {frameheight} pixels"},
+    {DataType::GfxBlock, "gfxblock", "process_gfxblock", "gfx block", 0,
+     process_gfxblock, pixview::GfxBlockSize, pixview::DrawGfxBlock,
+     "{width} &times; {height} pixels"},
+    {DataType::Greyscale, "greyscale", "process_greyscale", "greyscale", 0,
+     process_greyscale, pixview::PixelBytesSize, pixview::DrawGreyscale,
+     "{width} &times; {height} pixels"},
+    {DataType::ColourBlock, "colourblock", "process_colourblock", "colour block", 0,
+     process_colourblock, pixview::PixelBytesSize, pixview::DrawColourBlock,
+     "{width} &times; {height} attribute bytes, two pixels each"},
+    {DataType::FullScreenMask, "fullscreenmask", "process_fullscreenmask", "full screen mask", 0,
+     process_fullscreenmask, pixview::FullScreenMaskSize, pixview::DrawFullScreenMask,
+     "{width} &times; {height} pixels"},
+    {DataType::TilePicture, "tilepicture", "process_tilepicture", "tilepicture", 0,
+     process_tilepicture, pixview::TilePictureSize, pixview::DrawTilePicture,
+     "{width} &times; {height} pixels, {uniquetiles} unique tiles for {tileset_offset} cells"},
+    // A whole screen is written as a gfx block: its size tells it apart.
+    {DataType::TitleScreen, "titlescreen", "process_titlescreen", "gfx block",
+     spectrum::kTitleScreenBytes,
+     process_titlescreen, pixview::TitleScreenSize, pixview::DrawTitleScreen,
+     "{width} &times; {height} pixels"},
+    {DataType::ColourTile, "colourtile", "process_colourtile", "colourtile", 0,
+     process_colourtile, pixview::ColourTileSize, pixview::DrawColourTile,
+     "{charwidth} &times; {charheight} tiles of 8 &times; 8 pixels"},
+};
+// clang-format on
+
+constexpr bool RowsInTypeOrder()
+{
+    for (size_t i = 0; i < std::size(kRows); ++i)
+        if (static_cast<size_t>(kRows[i].type) != i)
+            return false;
+    return true;
+}
+static_assert(RowsInTypeOrder(), "a row's index must be its type");
+
+} // namespace
+
 const std::vector<DataTypeInfo> &DataTypes()
 {
-    // clang-format off
-    static const std::vector<DataTypeInfo> kDataTypes = {
-        {DataType::Raw, "raw", "process_raw", "raw", 0,
-         process_raw, pixview::RawSize, nullptr, ""},
-        {DataType::UnmaskedSprite, "unmaskedsprite", "process_unmaskedsprite", "unmasked sprite", 0,
-         process_unmaskedsprite, pixview::UnmaskedSpriteSize, pixview::DrawUnmaskedSprite,
-         "{width} &times; {height} pixels"},
-        {DataType::MaskedSprite, "maskedsprite", "process_maskedsprite", "masked sprite", 0,
-         process_maskedsprite, pixview::MaskedSpriteSize, pixview::DrawMaskedSprite,
-         "{width} &times; {height} pixels"},
-        {DataType::LineAnim, "lineanim", "process_lineanim", "line anim", 0,
-         process_lineanim, pixview::LineAnimSize, pixview::DrawLineAnim,
-         "{frames} frames of {framewidth} &times; {frameheight} pixels"},
-        {DataType::GfxBlock, "gfxblock", "process_gfxblock", "gfx block", 0,
-         process_gfxblock, pixview::GfxBlockSize, pixview::DrawGfxBlock,
-         "{width} &times; {height} pixels"},
-        {DataType::Greyscale, "greyscale", "process_greyscale", "greyscale", 0,
-         process_greyscale, pixview::PixelBytesSize, pixview::DrawGreyscale,
-         "{width} &times; {height} pixels"},
-        {DataType::ColourBlock, "colourblock", "process_colourblock", "colour block", 0,
-         process_colourblock, pixview::PixelBytesSize, pixview::DrawColourBlock,
-         "{width} &times; {height} attribute bytes, two pixels each"},
-        {DataType::FullScreenMask, "fullscreenmask", "process_fullscreenmask", "full screen mask", 0,
-         process_fullscreenmask, pixview::FullScreenMaskSize, pixview::DrawFullScreenMask,
-         "{width} &times; {height} pixels"},
-        {DataType::TilePicture, "tilepicture", "process_tilepicture", "tilepicture", 0,
-         process_tilepicture, pixview::TilePictureSize, pixview::DrawTilePicture,
-         "{width} &times; {height} pixels, {uniquetiles} unique tiles for {tileset_offset} cells"},
-        // A whole screen is written as a gfx block: its size tells it apart.
-        {DataType::TitleScreen, "titlescreen", "process_titlescreen", "gfx block",
-         spectrum::kTitleScreenBytes,
-         process_titlescreen, pixview::TitleScreenSize, pixview::DrawTitleScreen,
-         "{width} &times; {height} pixels"},
-        {DataType::ColourTile, "colourtile", "process_colourtile", "colourtile", 0,
-         process_colourtile, pixview::ColourTileSize, pixview::DrawColourTile,
-         "{charwidth} &times; {charheight} tiles of 8 &times; 8 pixels"},
-    };
-    // clang-format on
-    return kDataTypes;
+    static const std::vector<DataTypeInfo> rows(std::begin(kRows), std::end(kRows));
+    return rows;
 }
 
 const DataTypeInfo &DataTypeOf(DataType type)
 {
-    const std::vector<DataTypeInfo> &types = DataTypes();
-    for (const DataTypeInfo &info : types)
-        if (info.type == type)
-            return info;
-    return types.front(); // not reached: every type has its row
+    return DataTypes()[static_cast<size_t>(type)];
 }

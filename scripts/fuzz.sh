@@ -42,7 +42,7 @@ seeds() {
 }
 max_len() {
     case "$1" in
-    writer) echo 53248 ;;     # past a block's 51200 bytes
+    writer) echo 53248 ;;     # past a block's capacity
     bitmap | pixcrunch | pixview) echo 16384 ;;
     *) echo 4096 ;;
     esac

@@ -4,6 +4,7 @@
 // test checks the tape file as an emulator reads it, loads its code where the
 // tape says, calls it as the loader does, and compares the screen it leaves
 // with the converter's title screen and the player drawn over it.
+#include "common/spectrum.h"
 #include "tools.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace {
 using namespace z80test;
 
 constexpr uint16_t kScreen = 0x4000;
-constexpr size_t kScreenSize = 6912;        // bitmap and attributes
+constexpr size_t kScreenSize = spectrum::kTitleScreenBytes; // bitmap and attributes
 constexpr uint16_t kReturnAddress = 0x1303; // in ROM, where BASIC resumes after USR
 constexpr uint8_t kTokenClear = 0xFD;
 constexpr uint8_t kTokenUsr = 0xC0;

@@ -4,6 +4,7 @@
 // Each run prints its speed in T-states per byte (visible with ctest -V).
 // The ZX0 routine also runs over streams written from hand-made parses at the
 // format's limits, and in place, with its stream at the end of its output.
+#include "common/spectrum.h"
 #include "picture.h"
 #include "tools.h"
 #include "writer/zx0.h"
@@ -688,9 +689,10 @@ TEST(DrawSprite, DrawsTheMaskedSpriteAtAnyRowAndColumn)
             }
         ASSERT_EQ(at, sprite.size());
         EXPECT_TRUE(
-            SameBytes(Slice(expected, kScreen, 6144), machine.memory.ReadBlock(kScreen, 6144)))
+            SameBytes(Slice(expected, kScreen, spectrum::kBitmapBytes),
+                      machine.memory.ReadBlock(kScreen, spectrum::kBitmapBytes)))
             << "the screen differs from the sprite drawn over it";
-        ExpectUnchangedElsewhere(before, machine.memory.ram, kScreen, 6144);
+        ExpectUnchangedElsewhere(before, machine.memory.ram, kScreen, spectrum::kBitmapBytes);
         PrintSpeed("draw_sprite", sprite.size() / 2, result.tStates);
     }
 }

@@ -5,10 +5,11 @@
 // the BMP files' pixels and the data-type rules alone; only a title screen's
 // flashing cells, whose colours the converter chooses, are read from the
 // binary file.
+#include "common/spectrum.h"
 #include "bmp_builder.h"
-#include "run_length_decoder.h"
+#include "unpack/run_length_decoder.h"
 #include "run_program.h"
-#include "zx0_decoder.h"
+#include "unpack/zx0_decoder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -532,7 +533,7 @@ Rgb ScreenPixel(const Bytes &screen, int x, int y)
     const size_t at =
         static_cast<size_t>((y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32 + x / 8);
     const bool set = (screen[at] >> (7 - x % 8)) & 1;
-    const uint8_t attribute = screen[static_cast<size_t>(6144 + (y / 8) * 32 + x / 8)];
+    const uint8_t attribute = screen[static_cast<size_t>(spectrum::kBitmapBytes + (y / 8) * 32 + x / 8)];
     const int bright = (attribute & 0x40) ? 8 : 0;
     return SpectrumColour((set ? attribute & 7 : (attribute >> 3) & 7) | bright);
 }
@@ -598,9 +599,9 @@ TEST_P(DrawnBack, EveryPixelIsWhatThePictureShows)
     if (fixture.titleScreen) {
         Bytes screen;
         ASSERT_TRUE(Unpack(ReadFileBytes(dir / "out.bin"), &screen));
-        ASSERT_EQ(screen.size(), 6912u);
+        ASSERT_EQ(screen.size(), static_cast<size_t>(spectrum::kTitleScreenBytes));
         for (int cell = 0; cell < 768; ++cell)
-            if (screen[6144 + static_cast<size_t>(cell)] & 0x80)
+            if (screen[spectrum::kBitmapBytes + static_cast<size_t>(cell)] & spectrum::kFlashBit)
                 flashCells.insert(cell);
         // The cells that cannot be shown as drawn, and only those.
         EXPECT_EQ(flashCells, fixture.flashCells);
