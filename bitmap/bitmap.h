@@ -1,4 +1,5 @@
-// Palettised BMP images: loading them, and reading their pixels as palette
+// Pictures from BMP and PNG files (palettised, or truecolour in the
+// Spectrum's colours): loading them, and reading their pixels as palette
 // indices or as colours.
 #pragma once
 

@@ -2,6 +2,7 @@
 // loading, the include lines, the ink rule, pixel bytes, colour numbers,
 // attribute bytes and the display-file order; and of the full-screen mask
 // stream at sizes a whole run cannot reach cheaply.
+#include "common/spectrum.h"
 #include "driver/interpreter.h"
 #include "process/fullscreenmask.h"
 #include "process/pixelrules.h"
@@ -137,7 +138,8 @@ TEST(DisplayFileOrder, KnownScreenAddresses)
         {191, 31, 6143}, {100, 5, 2048 + 4 * 256 + 4 * 32 + 5},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DisplayFileOffset(c.y, c.column), c.offset) << c.y << "," << c.column;
+        EXPECT_EQ(spectrum::DisplayOffset(c.y, c.column), static_cast<size_t>(c.offset))
+            << c.y << "," << c.column;
 }
 
 class ConverterRulesTest : public ::testing::Test {
@@ -186,6 +188,53 @@ TEST_F(ConverterRulesTest, FileNameMustBeAWordOrString)
             EXPECT_EQ(failure.description,
                       "block 'block' failed (compression 'compressnone', data type 'raw')");
         }
+    }
+}
+
+// A script run on a binary file that takes no bytes: the header's failed
+// write is reported, and the block fails even though its payload (empty)
+// needs no write.
+TEST_F(ConverterRulesTest, UnwritableHeaderFailsTheBlock)
+{
+    const fs::path data = folder / "empty.bin";
+    WriteFileBytes(data, {});
+    const fs::path binaryName = folder / "out.bin";
+    WriteFileBytes(binaryName, {});
+    StringTokeniser tokeniser("block compressnone raw \"" + data.string() + "\"");
+    FILE *binary = std::fopen(binaryName.c_str(), "rb"); // writes fail
+    FILE *include = std::tmpfile();
+    ASSERT_TRUE(binary && include);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ProcessScript(&tokeniser, binary, include));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error writing binary data\nError outputting data\n");
+    std::fclose(binary);
+    std::fclose(include);
+}
+
+// The block identifiers count from 0 in every run, however many runs one
+// process makes.
+TEST_F(ConverterRulesTest, BlockIdsCountFromZeroInEachRun)
+{
+    const fs::path data = folder / "data.bin";
+    WriteFileBytes(data, {1, 2, 3});
+    for (int run = 0; run < 2; ++run) {
+        StringTokeniser tokeniser("first compressnone raw \"" + data.string() +
+                                  "\"\nsecond compressnone raw \"" + data.string() + "\"");
+        FILE *binary = std::tmpfile();
+        FILE *include = std::tmpfile();
+        ASSERT_TRUE(binary && include);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(ProcessScript(&tokeniser, binary, include));
+        testing::internal::GetCapturedStdout();
+        std::rewind(include);
+        std::string text;
+        for (int c; (c = std::fgetc(include)) != EOF;)
+            text += static_cast<char>(c);
+        std::fclose(binary);
+        std::fclose(include);
+        EXPECT_NE(text.find("first_id equ 0\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("second_id equ 1\n"), std::string::npos) << text;
     }
 }
 
