@@ -19,10 +19,10 @@
 #include "support.h"
 #include "process/process.h"
 #include "tokeniser/tokeniser.h"
+#include "unpack/zx0_decoder.h"
 #include "writer/binwriter.h"
 #include "writer/compressedwriter.h"
 #include "writer/zx0.h"
-#include "zx0_decoder.h"
 #include "zx0_optimal.h"
 
 #include <fcntl.h>
@@ -158,18 +158,19 @@ bool MakeBlocks(const std::string &examples, const ScratchFolder &scratch,
     blocks.push_back({"incompressible 51200", incompressible});
     blocks.push_back({"sprite sheet ink 51200", sprites});
 
-    // The mix: every block above but the 51200-byte ones, then sprite ink and
-    // random bytes in turn, cut at 51200.
+    // The mix: every block above but the full ones, then sprite ink and
+    // random bytes in turn, cut at a block's capacity.
+    const auto full = static_cast<size_t>(cBinWriter::kCapacity);
     Bytes mix;
     for (const Block &block : blocks)
-        if (block.data.size() < 51200)
+        if (block.data.size() < full)
             mix.insert(mix.end(), block.data.begin(), block.data.end());
-    for (size_t at = 0; mix.size() < 51200; at += 4096) {
+    for (size_t at = 0; mix.size() < full; at += 4096) {
         const Bytes &from = (at / 4096) % 2 ? incompressible : sprites;
         mix.insert(mix.end(), from.begin() + static_cast<long>(at % 49152),
                    from.begin() + static_cast<long>(at % 49152 + 4096));
     }
-    mix.resize(51200);
+    mix.resize(full);
     blocks.push_back({"mix 51200", mix});
     return true;
 }
@@ -275,6 +276,8 @@ int main(int argc, char **argv)
                 exactLimit, runs);
     std::printf("%-28s %6s %6s %6s %6s %7s %6s %8s %7s %9s %7s\n", "block", "size", "byte", "word",
                 "zx0", "optimum", "+%", "zx0 ms", "zx0 KB", "optimum s", "opt KB");
+    // Word streams only of the blocks the word writer takes.
+    const cBinWriter_CompressedWord wordWriter;
     bool allDecoded = true;
     long encodedTotal = 0; // over the blocks that have an optimum
     long optimumTotal = 0;
@@ -283,8 +286,9 @@ int main(int argc, char **argv)
         const int size = static_cast<int>(block.data.size());
         const unsigned char *data = block.data.data();
         const long byteSize = static_cast<long>(EncodeRunLength(data, size, 1).size());
-        const long wordSize =
-            size % 2 == 0 ? static_cast<long>(EncodeRunLength(data, size / 2, 2).size()) : -1;
+        const long wordSize = wordWriter.Refusal(size).empty()
+                                  ? static_cast<long>(EncodeRunLength(data, size / 2, 2).size())
+                                  : -1;
 
         Bytes stream;
         int delta = 0;
