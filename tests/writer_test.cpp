@@ -138,10 +138,9 @@ struct BlockOutput {
     std::string messages;
 };
 
-BlockOutput RunBlock(Compression type, const Bytes &bytes, const char *tag = "blk")
+BlockOutput RunWriter(cBinWriter *writer, const Bytes &bytes, const char *tag)
 {
     BlockOutput result;
-    auto writer = MakeWriter(type);
     writer->Init();
     EXPECT_TRUE(writer->WriteBytes(bytes.data(), static_cast<int>(bytes.size())));
     TempFile binary = MakeTempFile();
@@ -156,6 +155,11 @@ BlockOutput RunBlock(Compression type, const Bytes &bytes, const char *tag = "bl
     result.binary = ToBytes(ReadAll(binary.get()));
     result.notes = ReadAll(include.get());
     return result;
+}
+
+BlockOutput RunBlock(Compression type, const Bytes &bytes, const char *tag = "blk")
+{
+    return RunWriter(MakeWriter(type).get(), bytes, tag);
 }
 
 Bytes Repeat(unsigned char value, size_t count)
@@ -248,19 +252,14 @@ TEST(CompressionTable, EachRowDescribesItsWriterAndDecoder)
 
         std::unique_ptr<cBinWriter> writer = row.create();
         EXPECT_EQ(writer->GetCompressionType(), static_cast<int>(index));
-        writer->Init();
-        ASSERT_TRUE(writer->WriteBytes(data.data(), static_cast<int>(data.size())));
-        TempFile binary = MakeTempFile();
-        TempFile include = MakeTempFile();
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(writer->Prepare());
-        ASSERT_TRUE(writer->Write("t", binary.get(), include.get()));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        const std::string notes = ReadAll(include.get());
+        const BlockOutput out = RunWriter(writer.get(), data, "t");
+        ASSERT_TRUE(out.written);
+        EXPECT_EQ(out.messages, "");
+        const std::string &notes = out.notes;
         EXPECT_NE(("\n" + notes).find("\n" + std::string(row.usedNote)), std::string::npos)
             << notes;
 
-        const Bytes payload = ToBytes(ReadAll(binary.get()));
+        const Bytes &payload = out.binary;
         Bytes decoded;
         int delta = -1;
         ASSERT_TRUE(row.decode(payload, &decoded, data.size(), &delta));
@@ -633,25 +632,19 @@ TEST(Writers, BestPassesSilentlyOverTheWritersThatRefuse)
     for (const Bytes &data : {Bytes{}, Bytes{0x05}, Repeat(0x07, 301)}) {
         SCOPED_TRACE(data.size());
         cBinWriter_Best writer;
-        writer.Init();
-        writer.WriteBytes(data.data(), static_cast<int>(data.size()));
-        EXPECT_EQ(writer.Refusal(writer.GetSize()), "");
-        TempFile binary = MakeTempFile();
-        TempFile include = MakeTempFile();
-        testing::internal::CaptureStdout();
-        EXPECT_TRUE(writer.Prepare());
-        EXPECT_TRUE(writer.Write("best", binary.get(), include.get()));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(writer.Refusal(static_cast<int>(data.size())), "");
+        const BlockOutput out = RunWriter(&writer, data, "best");
+        ASSERT_TRUE(out.written);
+        EXPECT_EQ(out.messages, "");
         const CompressionInfo *kept = CompressionOfType(writer.GetCompressionType());
         ASSERT_NE(kept, nullptr);
         Bytes decoded;
-        ASSERT_TRUE(Decode(kept->type, ToBytes(ReadAll(binary.get())), &decoded));
+        ASSERT_TRUE(Decode(kept->type, out.binary, &decoded));
         EXPECT_EQ(decoded, data);
         // The notes name the kept compression by its name in the table.
         const std::string type = std::to_string(TypeOf(kept->type));
-        EXPECT_NE(ReadAll(include.get())
-                      .find(std::string(kBestNote) + kept->name + " (type " + type +
-                            ")\nbest_compression equ " + type + "\n"),
+        EXPECT_NE(out.notes.find(std::string(kBestNote) + kept->name + " (type " + type +
+                                 ")\nbest_compression equ " + type + "\n"),
                   std::string::npos);
     }
 }
