@@ -1,9 +1,8 @@
 #include "process/datatype.h"
 
 #include "common/spectrum.h"
+#include "common/table.h"
 #include "pixview/render.h"
-
-#include <iterator>
 
 namespace {
 
@@ -46,21 +45,13 @@ constexpr DataTypeInfo kRows[] = {
 };
 // clang-format on
 
-constexpr bool RowsInTypeOrder()
-{
-    for (size_t i = 0; i < std::size(kRows); ++i)
-        if (static_cast<size_t>(kRows[i].type) != i)
-            return false;
-    return true;
-}
-static_assert(RowsInTypeOrder(), "a row's index must be its type");
+static_assert(table::InTypeOrder(kRows), "a row's index must be its type");
 
 } // namespace
 
 const std::vector<DataTypeInfo> &DataTypes()
 {
-    static const std::vector<DataTypeInfo> rows(std::begin(kRows), std::end(kRows));
-    return rows;
+    return table::AsVector(kRows);
 }
 
 const DataTypeInfo &DataTypeOf(DataType type)

@@ -5,7 +5,7 @@
 // each stream must end where its header says, and the include file's notes
 // must agree with the streams.
 #include "bmp_builder.h"
-#include "unpack/block_decoders.h"
+#include "run_program.h"
 #include "writer/compression.h"
 
 #include <gtest/gtest.h>
@@ -32,20 +32,8 @@ using Rows = std::vector<std::vector<uint8_t>>;
 constexpr int kMagenta = 16; // palette entry of the mask colour
 
 // The compressions in the order of their header types, with their script
-// keywords and decoders, and the keyword of the best of them.
-struct CompressionUnderTest {
-    Compression type;
-    const char *keyword;
-    unpack::BlockDecoder decode;
-};
-const CompressionUnderTest kCompressions[] = {
-    {Compression::None, "compressnone", unpack::Stored},
-    {Compression::Byte, "compressbyte", unpack::ByteRuns},
-    {Compression::Word, "compressword", unpack::WordRuns},
-    {Compression::Zx0, "compresszx0", unpack::Zx0},
-};
-constexpr size_t kCompressionCount = std::size(kCompressions);
-const char *const kBestKeyword = "compressbest";
+// keywords and decoders; the script's keywords end with the best of them.
+const std::vector<CompressionInfo> &kCompressions = Compressions();
 
 // Palette: 0-15 the Spectrum's colours, 16 magenta, 17-255 greys.
 BmpBuilder Picture(const Rows &rows)
@@ -193,9 +181,9 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
 
     // Each input under every compression, then under the best of them.
     std::vector<const char *> keywords;
-    for (const CompressionUnderTest &compression : kCompressions)
-        keywords.push_back(compression.keyword);
-    keywords.push_back(kBestKeyword);
+    for (const CompressionKeyword &keyword : CompressionKeywords())
+        keywords.push_back(keyword.keyword);
+    ASSERT_EQ(keywords.size(), kCompressions.size() + 1);
     std::ofstream script(dir / "script.txt");
     script << "org 32768\n";
     for (const Input &input : inputs)
@@ -204,10 +192,9 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
                    << " \"" << input.file << "\"\n";
     script.close();
 
-    const std::string command = "cd '" + dir.string() +
-                                "' && '" PIXCRUNCH_PROGRAM
-                                "' script.txt out.bin out.inc > console.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (dir / "console.txt");
+    const testrun::ProgramRun run =
+        testrun::RunProgram(PIXCRUNCH_PROGRAM, {"script.txt", "out.bin", "out.inc"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
 
     std::ifstream binary(dir / "out.bin", std::ios::binary);
     const Bytes out((std::istreambuf_iterator<char>(binary)), std::istreambuf_iterator<char>());
@@ -220,7 +207,7 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
     size_t at = 0;
     for (const Input &input : inputs) {
         Bytes plain;
-        Bytes payloads[kCompressionCount]; // by header type
+        std::vector<Bytes> payloads(kCompressions.size()); // by header type
         for (size_t kind = 0; kind < keywords.size(); ++kind) {
             const std::string tag = input.Name() + "_" + keywords[kind];
             SCOPED_TRACE(tag);
@@ -231,9 +218,9 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
             const Bytes payload(out.begin() + static_cast<long>(at + 3),
                                 out.begin() + static_cast<long>(at + 3 + length));
             at += 3 + length;
-            ASSERT_LT(type, kCompressionCount);
-            const CompressionUnderTest &compression = kCompressions[type];
-            if (kind < kCompressionCount) {
+            ASSERT_LT(type, kCompressions.size());
+            const CompressionInfo &compression = kCompressions[type];
+            if (kind < kCompressions.size()) {
                 EXPECT_EQ(static_cast<int>(type), static_cast<int>(kCompressions[kind].type));
                 payloads[kind] = payload;
             } else {
@@ -241,7 +228,7 @@ TEST(CompressedImageBlocks, DecodeToTheUncompressedBytes)
                 // named in the include file.
                 EXPECT_EQ(static_cast<long>(type), equate(tag + "_compression"));
                 EXPECT_EQ(payload, payloads[type]);
-                for (size_t other = 0; other < kCompressionCount; ++other) {
+                for (size_t other = 0; other < kCompressions.size(); ++other) {
                     if (other < type)
                         EXPECT_LT(payload.size(), payloads[other].size()) << keywords[other];
                     else

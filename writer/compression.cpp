@@ -1,10 +1,10 @@
 #include "writer/compression.h"
 
+#include "common/table.h"
 #include "unpack/block_decoders.h"
 #include "writer/bestwriter.h"
 #include "writer/compressedwriter.h"
 
-#include <iterator>
 
 namespace {
 
@@ -28,14 +28,7 @@ constexpr CompressionInfo kRows[] = {
 constexpr CompressionKeyword kBest = {"compressbest", Create<cBinWriter_Best>};
 // clang-format on
 
-constexpr bool RowsInTypeOrder()
-{
-    for (size_t i = 0; i < std::size(kRows); ++i)
-        if (static_cast<size_t>(kRows[i].type) != i)
-            return false;
-    return true;
-}
-static_assert(RowsInTypeOrder(), "a row's index must be its type");
+static_assert(table::InTypeOrder(kRows), "a row's index must be its type");
 
 } // namespace
 
@@ -43,8 +36,7 @@ const char kBestNote[] = "; best compression: ";
 
 const std::vector<CompressionInfo> &Compressions()
 {
-    static const std::vector<CompressionInfo> rows(std::begin(kRows), std::end(kRows));
-    return rows;
+    return table::AsVector(kRows);
 }
 
 const CompressionInfo &CompressionOf(Compression type)
