@@ -16,14 +16,14 @@ static bool IsDimLevel(int level)
     return false;
 }
 
-int cSpectrumColours::Level(uint16_t value) const
+int SpectrumColours::Level(uint16_t value) const
 {
     if (channelBits == 8)
         return value;
     return value % 257 == 0 ? value / 257 : -1;
 }
 
-bool cSpectrumColours::ColourNumber(const TruecolourPixel &pixel, int x, int y,
+bool SpectrumColours::ColourNumber(const TruecolourPixel &pixel, int x, int y,
                                     const char *fileName, uint8_t &number)
 {
     if (pixel.transparent) {
@@ -62,7 +62,7 @@ bool cSpectrumColours::ColourNumber(const TruecolourPixel &pixel, int x, int y,
     return true;
 }
 
-void cSpectrumColours::FillPalette(uint8_t (&palette)[256][3]) const
+void SpectrumColours::FillPalette(uint8_t (&palette)[256][3]) const
 {
     const int dim = dimLevel != 0 ? dimLevel : kDimLevels[0];
     for (int number = 0; number < 256; ++number) {
@@ -73,7 +73,7 @@ void cSpectrumColours::FillPalette(uint8_t (&palette)[256][3]) const
     }
 }
 
-void cSpectrumColours::ReportOffPalette(const TruecolourPixel &pixel, int x, int y,
+void SpectrumColours::ReportOffPalette(const TruecolourPixel &pixel, int x, int y,
                                         const char *fileName, bool otherDimLevel) const
 {
     const int digits = channelBits / 4;

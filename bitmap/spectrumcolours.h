@@ -21,10 +21,10 @@ struct TruecolourPixel {
 // dim level is one of the levels common palettes use; the first dim pixel of
 // a picture decides which, and every other dim pixel must share it. A fully
 // transparent pixel is bright magenta, which is the mask colour.
-class cSpectrumColours {
+class SpectrumColours {
   public:
     // For a file of 8 or 16 bits a channel.
-    explicit cSpectrumColours(int channelBits_) : channelBits(channelBits_) {}
+    explicit SpectrumColours(int channelBits_) : channelBits(channelBits_) {}
 
     // The colour number of the pixel at x, y of the file fileName; false,
     // after the line that names the pixel, when it is not a Spectrum colour
@@ -57,7 +57,7 @@ template <typename PixelAt>
 bool MapSpectrumColours(size_t width, size_t height, int channelBits, const char *fileName,
                         PixelAt pixelAt, std::vector<uint8_t> &numbers, uint8_t (&palette)[256][3])
 {
-    cSpectrumColours colours(channelBits);
+    SpectrumColours colours(channelBits);
     numbers.resize(width * height);
     for (size_t y = 0; y < height; ++y)
         for (size_t x = 0; x < width; ++x)

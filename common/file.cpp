@@ -23,7 +23,7 @@ FilePtr OpenInput(const char *fileName)
 {
     FilePtr file = OpenForReading(fileName);
     if (file)
-        cInputLog::Record(fileName);
+        InputLog::Record(fileName);
     return file;
 }
 

@@ -4,26 +4,26 @@
 
 namespace {
 
-cInputLog *g_currentLog = nullptr;
+InputLog *g_currentLog = nullptr;
 
 } // namespace
 
-cInputLog::cInputLog() : previous(g_currentLog)
+InputLog::InputLog() : previous(g_currentLog)
 {
     g_currentLog = this;
 }
 
-cInputLog::~cInputLog()
+InputLog::~InputLog()
 {
     g_currentLog = previous;
 }
 
-const std::vector<std::string> &cInputLog::Files() const
+const std::vector<std::string> &InputLog::Files() const
 {
     return files;
 }
 
-void cInputLog::Record(const char *fileName)
+void InputLog::Record(const char *fileName)
 {
     if (!g_currentLog)
         return;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-class cInputLog {
+class InputLog {
   public:
-    cInputLog();
-    ~cInputLog();
-    cInputLog(const cInputLog &) = delete;
-    cInputLog &operator=(const cInputLog &) = delete;
+    InputLog();
+    ~InputLog();
+    InputLog(const InputLog &) = delete;
+    InputLog &operator=(const InputLog &) = delete;
 
     // The names as they were opened, in the order of their first opening,
     // each once.
@@ -23,5 +23,5 @@ class cInputLog {
 
   private:
     std::vector<std::string> files;
-    cInputLog *previous;
+    InputLog *previous;
 };

@@ -142,7 +142,7 @@ bool Run(const CommandLine &line)
     const char *scriptName = line.names[0];
     const char *binaryName = line.names[1];
     const char *includeName = line.names[2];
-    cInputLog inputLog;
+    InputLog inputLog;
 
     // A dependency file that is the script or an output would replace it.
     if (line.dependencyName) {
