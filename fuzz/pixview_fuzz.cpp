@@ -205,9 +205,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // has it.
     const std::string zoomText = Lines(input.head).empty() ? "" : Lines(input.head)[0].c_str();
     const bool hasZoom = !input.head.empty();
+    // A whole decimal number from 1 to 8, leading zeros allowed.
+    const std::string digits = zoomText.substr(
+        std::min(zoomText.find_first_not_of('0'), zoomText.empty() ? 0 : zoomText.size() - 1));
     const bool zoomValid =
-        !hasZoom || (zoomText.size() == 1 && zoomText[0] >= '1' && zoomText[0] <= '8');
-    const int zoom = !hasZoom ? 3 : zoomValid ? zoomText[0] - '0' : 0;
+        !hasZoom || (!zoomText.empty() &&
+                     zoomText.find_first_not_of("0123456789") == std::string::npos &&
+                     digits.size() == 1 && digits[0] >= '1' && digits[0] <= '8');
+    const int zoom = !hasZoom ? 3 : zoomValid ? digits[0] - '0' : 0;
     if (zoomValid) {
         long long bound = 0;
         for (const fuzz::Section &file : input.files)
