@@ -210,7 +210,7 @@ bool RunBlock(CTokeniser *tokeniser, FILE *binaryFile, FILE *includeFile, Script
     // Every converter's argument is one file name: a word or a quoted string
     // after the data type.
     if (tokeniser->GetNextToken() != TOKEN_STRING) {
-        std::printf("%s expected filename\n", type->converterName);
+        std::printf("%s expected filename\n", ConverterName(type->type));
         return false;
     }
     const std::string fileName = tokeniser->GetTokenString();

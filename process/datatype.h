@@ -1,6 +1,5 @@
 // The data types: everything the tools know about each, in one table. A row
-// gives the type's script keyword, the name of its converter (which starts
-// the converter's messages), the data-type line of its include-file
+// gives the type's script keyword, the data-type line of its include-file
 // description, its converter, and how pixview checks its size labels, draws
 // it and describes its size on the page.
 //
@@ -37,8 +36,7 @@ enum class DataType {
 
 struct DataTypeInfo {
     DataType type;
-    const char *keyword;       // the script's word for it
-    const char *converterName; // the converter's function name
+    const char *keyword; // the script's word for it
     // The include file's "; Data type: " line. Two types may share one: then
     // `onlySize` (the size label's value) tells the block of the second one.
     const char *line;
@@ -62,8 +60,6 @@ const std::vector<DataTypeInfo> &DataTypes();
 
 const DataTypeInfo &DataTypeOf(DataType type);
 
-// The converter's name of a data type, for its messages.
-inline const char *ConverterName(DataType type)
-{
-    return DataTypeOf(type).converterName;
-}
+// The name of a data type's converter, process_ and its keyword, which
+// starts the converter's messages.
+const char *ConverterName(DataType type);

@@ -154,6 +154,38 @@ class ConverterRulesTest : public ::testing::Test {
     fs::path folder;
 };
 
+// One run of the interpreter on a script held in memory, into `binary` (a
+// scratch file when null): its result, console text, include file and where
+// it failed.
+struct ScriptRun {
+    bool succeeded = false;
+    std::string output;
+    std::string include;
+    ScriptFailure failure;
+};
+
+ScriptRun RunScript(const std::string &script, FILE *binary = nullptr)
+{
+    StringTokeniser tokeniser(script);
+    FILE *scratch = binary ? nullptr : std::tmpfile();
+    FILE *include = std::tmpfile();
+    ScriptRun run;
+    if (!include || !(binary || scratch)) {
+        ADD_FAILURE() << "no temporary files";
+        return run;
+    }
+    testing::internal::CaptureStdout();
+    run.succeeded = ProcessScript(&tokeniser, binary ? binary : scratch, include, &run.failure);
+    run.output = testing::internal::GetCapturedStdout();
+    std::rewind(include);
+    for (int c; (c = std::fgetc(include)) != EOF;)
+        run.include += static_cast<char>(c);
+    std::fclose(include);
+    if (scratch)
+        std::fclose(scratch);
+    return run;
+}
+
 // The converter's argument, read by the interpreter after the data type: a
 // word or a quoted string, or the converter's own refusal.
 TEST_F(ConverterRulesTest, FileNameMustBeAWordOrString)
@@ -168,24 +200,16 @@ TEST_F(ConverterRulesTest, FileNameMustBeAWordOrString)
         {"", nullptr},              {".bin", nullptr},
     };
     for (const Case &c : cases) {
-        StringTokeniser tokeniser("block compressnone raw " + c.argument);
-        FILE *binary = std::tmpfile();
-        FILE *include = std::tmpfile();
-        ASSERT_TRUE(binary && include);
-        ScriptFailure failure;
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(ProcessScript(&tokeniser, binary, include, &failure));
-        const std::string output = testing::internal::GetCapturedStdout();
-        std::fclose(binary);
-        std::fclose(include);
+        const ScriptRun run = RunScript("block compressnone raw " + c.argument);
+        EXPECT_FALSE(run.succeeded);
         if (c.fileName) {
-            EXPECT_EQ(output, std::string("process_raw couldn't open '") + c.fileName + "'\n");
-            EXPECT_EQ(failure.description, std::string("block 'block' failed (compression "
+            EXPECT_EQ(run.output, std::string("process_raw couldn't open '") + c.fileName + "'\n");
+            EXPECT_EQ(run.failure.description, std::string("block 'block' failed (compression "
                                                        "'compressnone', data type 'raw', file '") +
                                                c.fileName + "')");
         } else {
-            EXPECT_EQ(output, "process_raw expected filename\n") << c.argument;
-            EXPECT_EQ(failure.description,
+            EXPECT_EQ(run.output, "process_raw expected filename\n") << c.argument;
+            EXPECT_EQ(run.failure.description,
                       "block 'block' failed (compression 'compressnone', data type 'raw')");
         }
     }
@@ -200,16 +224,12 @@ TEST_F(ConverterRulesTest, UnwritableHeaderFailsTheBlock)
     WriteFileBytes(data, {});
     const fs::path binaryName = folder / "out.bin";
     WriteFileBytes(binaryName, {});
-    StringTokeniser tokeniser("block compressnone raw \"" + data.string() + "\"");
     FILE *binary = std::fopen(binaryName.c_str(), "rb"); // writes fail
-    FILE *include = std::tmpfile();
-    ASSERT_TRUE(binary && include);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(ProcessScript(&tokeniser, binary, include));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error writing binary data\nError outputting data\n");
+    ASSERT_NE(binary, nullptr);
+    const ScriptRun run = RunScript("block compressnone raw \"" + data.string() + "\"", binary);
     std::fclose(binary);
-    std::fclose(include);
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_EQ(run.output, "Error writing binary data\nError outputting data\n");
 }
 
 // The block identifiers count from 0 in every run, however many runs one
@@ -218,23 +238,13 @@ TEST_F(ConverterRulesTest, BlockIdsCountFromZeroInEachRun)
 {
     const fs::path data = folder / "data.bin";
     WriteFileBytes(data, {1, 2, 3});
-    for (int run = 0; run < 2; ++run) {
-        StringTokeniser tokeniser("first compressnone raw \"" + data.string() +
-                                  "\"\nsecond compressnone raw \"" + data.string() + "\"");
-        FILE *binary = std::tmpfile();
-        FILE *include = std::tmpfile();
-        ASSERT_TRUE(binary && include);
-        testing::internal::CaptureStdout();
-        EXPECT_TRUE(ProcessScript(&tokeniser, binary, include));
-        testing::internal::GetCapturedStdout();
-        std::rewind(include);
-        std::string text;
-        for (int c; (c = std::fgetc(include)) != EOF;)
-            text += static_cast<char>(c);
-        std::fclose(binary);
-        std::fclose(include);
-        EXPECT_NE(text.find("first_id equ 0\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("second_id equ 1\n"), std::string::npos) << text;
+    const std::string quoted = "\"" + data.string() + "\"";
+    for (int time = 0; time < 2; ++time) {
+        const ScriptRun run = RunScript("first compressnone raw " + quoted +
+                                        "\nsecond compressnone raw " + quoted);
+        EXPECT_TRUE(run.succeeded) << run.output;
+        EXPECT_NE(run.include.find("first_id equ 0\n"), std::string::npos) << run.include;
+        EXPECT_NE(run.include.find("second_id equ 1\n"), std::string::npos) << run.include;
     }
 }
 
