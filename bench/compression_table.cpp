@@ -73,7 +73,7 @@ Bytes Convert(ConverterFunction convert, const std::string &fileName)
     writer.Init();
     FileHandle binary(std::tmpfile(), std::fclose);
     FileHandle include(std::tmpfile(), std::fclose);
-    if (!binary || !include || !convert("block", fileName.c_str(), &writer, include.get(), 32768) ||
+    if (!binary || !include || !convert("block", fileName.c_str(), spritelayout::Layout{}, &writer, include.get(), 32768) ||
         writer.RefusedBytes() || !writer.Prepare() ||
         !writer.Write("block", binary.get(), include.get()))
         return {};

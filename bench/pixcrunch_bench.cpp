@@ -141,7 +141,7 @@ int ConvertBlock(ConverterFunction convert, const std::string &fileName)
 {
     cBinWriter writer;
     writer.Init();
-    if (!convert("bench", fileName.c_str(), &writer, NullFile(), 32768) || writer.RefusedBytes())
+    if (!convert("bench", fileName.c_str(), spritelayout::Layout{}, &writer, NullFile(), 32768) || writer.RefusedBytes())
         return -1;
     return writer.GetSize();
 }

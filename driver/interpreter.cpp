@@ -1,5 +1,6 @@
 #include "driver/interpreter.h"
 
+#include "common/spritelayout.h"
 #include "process/datatype.h"
 #include "tokeniser/tokeniser.h"
 #include "writer/compression.h"
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,7 @@ struct ScriptState {
     int limitLine = 0; // where the limit command stands
     int limitColumn = 0;
     int blockId = 0; // identifier of the next block written with a header
+    spritelayout::Layout layout; // the sprite layout of the blocks that follow
 };
 
 // A name from the script, in single quotes, for a one-line message: control
@@ -80,6 +83,13 @@ int32_t WrapSub(int32_t a, int32_t b)
 char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string AsciiLower(std::string text)
+{
+    for (char &c : text)
+        c = AsciiLower(c);
+    return text;
 }
 
 // Keywords (given in lower case) match whatever the letter case of the text.
@@ -153,6 +163,42 @@ bool RunHeaders(CTokeniser *tokeniser, FILE *includeFile, ScriptState &state)
     return false;
 }
 
+// `layout` is a statement only when the word after it is `default` or an
+// option; with any other word it is a block's tag, as it always was. True
+// when the word that the tokeniser gives next makes it a statement; that
+// word is then read, else it is put back.
+bool StartsLayoutStatement(CTokeniser *tokeniser, std::string *option)
+{
+    const eTokenType token = tokeniser->GetNextToken();
+    if (token == TOKEN_STRING) {
+        *option = AsciiLower(tokeniser->GetTokenString());
+        if (spritelayout::IsStatementWord(*option))
+            return true;
+    }
+    tokeniser->PutBackToken();
+    return false;
+}
+
+// The option's arguments: a number where a number belongs and a word where a
+// word does, else empty, which the option refuses.
+bool RunLayout(CTokeniser *tokeniser, const std::string &option, ScriptState &state)
+{
+    std::vector<std::string> arguments;
+    const spritelayout::Arguments expected = spritelayout::ArgumentsOf(option);
+    for (int i = 0; i < expected.count; ++i) {
+        const eTokenType token = tokeniser->GetNextToken();
+        const bool fits = token == (expected.numbers ? TOKEN_NUMBER : TOKEN_STRING);
+        arguments.push_back(fits ? AsciiLower(tokeniser->GetTokenString()) : std::string());
+        if (!fits)
+            break;
+    }
+    std::string error;
+    if (spritelayout::Apply(state.layout, option, arguments, &error))
+        return true;
+    std::printf("%s\n", error.c_str());
+    return false;
+}
+
 // The 3-byte block header: the compression type, then the payload's length,
 // low byte first. False after a line when it could not be written.
 bool WriteHeader(FILE *binaryFile, uint8_t compression, uint16_t length)
@@ -165,14 +211,13 @@ bool WriteHeader(FILE *binaryFile, uint8_t compression, uint16_t length)
     return false;
 }
 
-// One data block: tag name (the current token), compression keyword,
+// One data block: tag name (read already), compression keyword,
 // data-type keyword and the converter's argument. Notes in parts what it has
 // read, for the failure line.
-bool RunBlock(CTokeniser *tokeniser, FILE *binaryFile, FILE *includeFile, ScriptState &state,
-              BlockParts &parts)
+bool RunBlock(CTokeniser *tokeniser, const std::string &tag, FILE *binaryFile, FILE *includeFile,
+              ScriptState &state, BlockParts &parts)
 {
-    // The token text changes with the next token; the tag must last the block.
-    const char *tagText = tokeniser->GetTokenString();
+    const char *tagText = tag.c_str();
     parts.tag = Quoted(tagText);
     if (std::strlen(tagText) > kMaxTagLength) {
         std::printf("Tag length must be <= %d characters\n", kMaxTagLength);
@@ -215,7 +260,8 @@ bool RunBlock(CTokeniser *tokeniser, FILE *binaryFile, FILE *includeFile, Script
     }
     const std::string fileName = tokeniser->GetTokenString();
     parts.fileName = Quoted(fileName.c_str());
-    if (!type->convert(tagName, fileName.c_str(), writer.get(), includeFile, state.currentAddress))
+    if (!type->convert(tagName, fileName.c_str(), state.layout, writer.get(), includeFile,
+                       state.currentAddress))
         return false;
 
     // A block that did not fit the writer never reaches the binary file.
@@ -308,21 +354,26 @@ bool ProcessScript(CTokeniser *tokeniser, FILE *outputBinFh, FILE *outputIncFh,
             return fail(line, column, "a statement must start with a command or a tag");
         }
 
-        const char *word = tokeniser->GetTokenString();
-        if (IsKeyword(word, "org")) {
+        // The token text changes with the next token; a tag must last its block.
+        const std::string word = tokeniser->GetTokenString();
+        std::string option;
+        if (IsKeyword(word.c_str(), "org")) {
             if (!RunOrg(tokeniser, outputIncFh, state))
                 return fail(line, column, "org command failed");
-        } else if (IsKeyword(word, "limit")) {
+        } else if (IsKeyword(word.c_str(), "limit")) {
             if (!RunLimit(tokeniser, outputIncFh, state))
                 return fail(line, column, "limit command failed");
             state.limitLine = line;
             state.limitColumn = column;
-        } else if (IsKeyword(word, "headers")) {
+        } else if (IsKeyword(word.c_str(), "headers")) {
             if (!RunHeaders(tokeniser, outputIncFh, state))
                 return fail(line, column, "headers command failed");
+        } else if (IsKeyword(word.c_str(), "layout") && StartsLayoutStatement(tokeniser, &option)) {
+            if (!RunLayout(tokeniser, option, state))
+                return fail(line, column, "layout command failed");
         } else {
             BlockParts parts;
-            if (!RunBlock(tokeniser, outputBinFh, outputIncFh, state, parts))
+            if (!RunBlock(tokeniser, word, outputBinFh, outputIncFh, state, parts))
                 return fail(line, column, parts.Describe());
         }
     }

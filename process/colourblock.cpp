@@ -10,8 +10,8 @@ static unsigned char PairAttribute(int upperIndex, int lowerIndex)
     return AttributeByte(ColourNumber(upperIndex), ColourNumber(lowerIndex), false);
 }
 
-bool process_colourblock(const char *tagName, const char *fileName, cBinWriter *writer,
-                         FILE *includeFile, int address)
+bool process_colourblock(const char *tagName, const char *fileName, const spritelayout::Layout &,
+                 cBinWriter *writer, FILE *includeFile, int address)
 {
     cBitmap bitmap;
     const char *name = ConverterName(DataType::ColourBlock);

@@ -46,8 +46,8 @@ static bool ConvertTile(const cBitmap &bitmap, int tileX, int tileY, cBinWriter 
     return true;
 }
 
-bool process_colourtile(const char *tagName, const char *fileName, cBinWriter *writer,
-                        FILE *includeFile, int address)
+bool process_colourtile(const char *tagName, const char *fileName, const spritelayout::Layout &,
+                 cBinWriter *writer, FILE *includeFile, int address)
 {
     cBitmap bitmap;
     const char *name = ConverterName(DataType::ColourTile);

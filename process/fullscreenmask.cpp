@@ -110,8 +110,8 @@ static bool PackPicture(const cBitmap &bitmap, cBinWriter *writer)
     return true;
 }
 
-bool process_fullscreenmask(const char *tagName, const char *fileName, cBinWriter *writer,
-                            FILE *includeFile, int address)
+bool process_fullscreenmask(const char *tagName, const char *fileName, const spritelayout::Layout &,
+                 cBinWriter *writer, FILE *includeFile, int address)
 {
     cBitmap bitmap;
     if (!ReadImage(fileName, bitmap, ConverterName(DataType::FullScreenMask)))

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-bool process_gfxblock(const char *tagName, const char *fileName, cBinWriter *writer,
-                      FILE *includeFile, int address)
+bool process_gfxblock(const char *tagName, const char *fileName, const spritelayout::Layout &,
+                 cBinWriter *writer, FILE *includeFile, int address)
 {
     cBitmap bitmap;
     const char *name = ConverterName(DataType::GfxBlock);

@@ -12,8 +12,8 @@ static unsigned char GreyLevel(const cColour &pixel)
     return static_cast<unsigned char>(value & 0xFF);
 }
 
-bool process_greyscale(const char *tagName, const char *fileName, cBinWriter *writer,
-                       FILE *includeFile, int address)
+bool process_greyscale(const char *tagName, const char *fileName, const spritelayout::Layout &,
+                 cBinWriter *writer, FILE *includeFile, int address)
 {
     cBitmap bitmap;
     if (!ReadImage(fileName, bitmap, ConverterName(DataType::Greyscale)))

@@ -1,13 +1,17 @@
 // Line animation: a numbered series of equal-sized frames (base001.bmp,
-// base002.bmp, ...), each stored as ink bytes row by row, one frame after the
-// other. A frame number without a .bmp file may be a .png file instead
-// (base002.png); the series ends at the first number that has neither.
+// base002.bmp, ...), or the frames of one sheet when the layout has a frame
+// size, each stored as ink bytes in the block's layout (by default row by
+// row), one frame after the other. A frame number without a .bmp file may be
+// a .png file instead (base002.png); the series ends at the first number that
+// has neither.
 #include "common/file.h"
 #include "process/pixelrules.h"
 #include "process/process.h"
+#include "process/spriteframes.h"
 #include "writer/binwriter.h"
 
 #include <cstdio>
+#include <optional>
 
 // How reading the series stopped.
 enum class SeriesEnd {
@@ -16,11 +20,13 @@ enum class SeriesEnd {
     Aborted,  // the block failed at once, its message already printed
 };
 
-// The frames accepted so far, and the size every frame must have.
+// The frames accepted so far, the size every frame must have, and the
+// writer of their bytes, made for the first frame's size.
 struct FrameSeries {
     int count = 0;
     int width = 0;
     int height = 0;
+    std::optional<FrameWriter> frames;
 };
 
 // Forms the name of a frame, "<base><number of at least three digits>.<extension>".
@@ -50,20 +56,17 @@ static bool FindFrameFile(char (&fullFilename)[256], const char *baseName, int f
 
 // Checks a loaded frame's size: the first frame sets it, every later one must
 // match it.
-static bool AcceptFrameSize(const cBitmap &bitmap, const char *fullFilename, FrameSeries &series)
+static bool AcceptFrameSize(const cBitmap &bitmap, const char *fullFilename,
+                            const spritelayout::Layout &layout, FrameSeries &series)
 {
-    const int width = bitmap.GetWidth();
-    const int height = bitmap.GetHeight();
     if (series.count == 0) {
-        if ((width & 7) != 0) {
-            std::printf("%s image width must be a multiple of 8\n", ConverterName(DataType::LineAnim));
+        if (!FrameWriter::FrameOf(bitmap, layout, ConverterName(DataType::LineAnim), &series.width,
+                                  &series.height))
             return false;
-        }
-        series.width = width;
-        series.height = height;
+        series.frames.emplace(layout, series.width, series.height, false);
         return true;
     }
-    if (width != series.width || height != series.height) {
+    if (bitmap.GetWidth() != series.width || bitmap.GetHeight() != series.height) {
         std::printf("image %s has different size to base image\n", fullFilename);
         return false;
     }
@@ -71,7 +74,8 @@ static bool AcceptFrameSize(const cBitmap &bitmap, const char *fullFilename, Fra
 }
 
 // Loads, checks and converts the frames from 1 on, one image at a time.
-static SeriesEnd ConvertFrames(const char *baseName, cBinWriter *writer, FrameSeries &series)
+static SeriesEnd ConvertFrames(const char *baseName, const spritelayout::Layout &layout,
+                               cBinWriter *writer, FrameSeries &series)
 {
     for (;;) {
         char fullFilename[256];
@@ -92,36 +96,54 @@ static SeriesEnd ConvertFrames(const char *baseName, cBinWriter *writer, FrameSe
             std::printf("%s couldn't load frame '%s'\n", ConverterName(DataType::LineAnim), fullFilename);
             return SeriesEnd::Aborted;
         }
-        if (!AcceptFrameSize(bitmap, fullFilename, series))
+        if (!AcceptFrameSize(bitmap, fullFilename, layout, series))
             return SeriesEnd::Refused;
-
-        auto ink = InkRule(bitmap);
-        for (int y = 0; y < series.height; ++y)
-            for (int x = 0; x < series.width; x += 8)
-                writer->WriteByte(InkByte(ink, bitmap, x, y));
+        series.frames->WriteSheet(bitmap, writer);
         ++series.count;
     }
 }
 
-bool process_lineanim(const char *tagName, const char *fileName, cBinWriter *writer,
-                      FILE *includeFile, int address)
+// The frames of one picture, a sheet of the layout's frame size.
+static bool ConvertSheet(const char *fileName, const spritelayout::Layout &layout,
+                         cBinWriter *writer, FrameSeries &series)
+{
+    cBitmap bitmap;
+    const char *name = ConverterName(DataType::LineAnim);
+    if (!ReadImage(fileName, bitmap, name) ||
+        !FrameWriter::FrameOf(bitmap, layout, name, &series.width, &series.height))
+        return false;
+    series.frames.emplace(layout, series.width, series.height, false);
+    series.count = series.frames->WriteSheet(bitmap, writer);
+    return true;
+}
+
+bool process_lineanim(const char *tagName, const char *fileName,
+                      const spritelayout::Layout &layout, cBinWriter *writer, FILE *includeFile,
+                      int address)
 {
     FrameSeries series;
-    const SeriesEnd end = ConvertFrames(fileName, writer, series);
-    if (end == SeriesEnd::Aborted)
-        return false;
-    if (series.count == 0) {
-        std::printf("no images found!\n");
-        return false;
+    if (layout.HasFrames()) {
+        if (!ConvertSheet(fileName, layout, writer, series))
+            return false;
+    } else {
+        const SeriesEnd end = ConvertFrames(fileName, layout, writer, series);
+        if (end == SeriesEnd::Aborted)
+            return false;
+        if (series.count == 0) {
+            std::printf("no images found!\n");
+            return false;
+        }
+        if (end != SeriesEnd::Complete)
+            return false;
     }
-    if (end != SeriesEnd::Complete)
-        return false;
 
-    WriteBlockIntro(includeFile, DataType::LineAnim, fileName, tagName, address);
+    WriteBlockIntro(includeFile, DataType::LineAnim, fileName, tagName, address,
+                    series.frames->LayoutWords());
     WriteEqu(includeFile, tagName, "framewidth", series.width);
     WriteEqu(includeFile, tagName, "framecharwidth", series.width / 8);
     WriteEqu(includeFile, tagName, "frameheight", series.height);
     WriteEqu(includeFile, tagName, "frames", series.count);
     WriteEqu(includeFile, tagName, "size", writer->GetSize());
+    series.frames->WriteLayoutLabels(includeFile, tagName, false, series.count);
     return true;
 }

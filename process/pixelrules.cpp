@@ -9,9 +9,11 @@ bool ReadImage(const char *fileName, cBitmap &bitmap, const char *converterName)
 }
 
 void WriteBlockIntro(FILE *includeFile, DataType type, const char *fileName, const char *tagName,
-                     int address)
+                     int address, const std::string &layoutWords)
 {
     std::fprintf(includeFile, "; Data type: %s\n", DataTypeOf(type).line);
+    if (!layoutWords.empty())
+        std::fprintf(includeFile, "; Layout: %s\n", layoutWords.c_str());
     std::fprintf(includeFile, "; Input file: %s\n", fileName);
     WriteEqu(includeFile, tagName, "address", address);
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 class cBinWriter;
@@ -25,9 +26,9 @@ bool ReadImage(const char *fileName, cBitmap &bitmap, const char *converterName)
 // ---- Include-file lines ----
 
 // The lines that open every block's description: the data type's line, the
-// input file and the address.
+// layout line when `layoutWords` has any, the input file and the address.
 void WriteBlockIntro(FILE *includeFile, DataType type, const char *fileName, const char *tagName,
-                     int address);
+                     int address, const std::string &layoutWords = {});
 // One "<tag>_<field> equ <value>" line.
 void WriteEqu(FILE *includeFile, const char *tagName, const char *field, int value);
 

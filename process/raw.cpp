@@ -4,8 +4,8 @@
 #include "process/process.h"
 #include "writer/binwriter.h"
 
-bool process_raw(const char *tagName, const char *fileName, cBinWriter *writer, FILE *includeFile,
-                 int address)
+bool process_raw(const char *tagName, const char *fileName, const spritelayout::Layout &,
+                 cBinWriter *writer, FILE *includeFile, int address)
 {
     FilePtr rawFile = OpenInput(fileName);
     if (!rawFile) {

@@ -68,8 +68,8 @@ static bool NumberTiles(const std::vector<Tile> &tiles, std::vector<Tile> &uniqu
     return true;
 }
 
-bool process_tilepicture(const char *tagName, const char *fileName, cBinWriter *writer,
-                         FILE *includeFile, int address)
+bool process_tilepicture(const char *tagName, const char *fileName, const spritelayout::Layout &,
+                 cBinWriter *writer, FILE *includeFile, int address)
 {
     cBitmap bitmap;
     const char *name = ConverterName(DataType::TilePicture);

@@ -93,8 +93,8 @@ static unsigned char InkColourByte(const cBitmap &bitmap, int x, int y, const Ce
     return FlagsByte(ZeroBytes(colours ^ ink));
 }
 
-bool process_titlescreen(const char *tagName, const char *fileName, cBinWriter *writer,
-                         FILE *includeFile, int address)
+bool process_titlescreen(const char *tagName, const char *fileName, const spritelayout::Layout &,
+                 cBinWriter *writer, FILE *includeFile, int address)
 {
     cBitmap bitmap;
     const char *name = ConverterName(DataType::TitleScreen);
