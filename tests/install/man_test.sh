@@ -39,8 +39,18 @@ if [ "$page" = pixcrunch ]; then
         fail "found only these keywords in writer/compression.cpp and process/datatype.cpp: $keywords"
     # The words that open a tagged paragraph (.TP then .B, .BR or .BI).
     entries=" $(grep -A1 '^\.TP' "$file" | grep -E '^\.B[RI]? ' | awk '{ print $2 }' | tr -d '"' | tr '\n' ' ') "
-    for keyword in $keywords org limit headers; do
+    for keyword in $keywords org limit headers layout; do
         [[ "$entries" == *" $keyword "* ]] || fail "pixcrunch.1 has no entry for '$keyword'"
+    done
+    # The layout statement's option words, from their list: each is named in
+    # an entry of the page.
+    options="$(sed -n '/kOptionWords\[\] = {/,/};/p' "$source/common/spritelayout.cpp" |
+        grep -oE '"[a-z]+"' | tr -d '"')"
+    [ "$(echo "$options" | wc -w)" -ge 13 ] ||
+        fail "found only these layout options in common/spritelayout.cpp: $options"
+    layout_entries=" $(grep -A1 '^\.TP' "$file" | grep -E '^\.B[RI]? "?layout' | tr -d '"|' | tr -s ' ' | tr '\n' ' ') "
+    for option in default $options; do
+        [[ "$layout_entries" == *" $option "* ]] || fail "pixcrunch.1 has no layout entry for '$option'"
     done
 fi
 
