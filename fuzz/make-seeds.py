@@ -100,6 +100,42 @@ def pixcrunch_seeds():
         if len(seed) <= 16 * 1024:
             with open(os.path.join(out_dir, case), "wb") as f:
                 f.write(seed)
+    layout_seeds()
+
+
+# Scripts that set every layout option, in turn and together, over the
+# example project's small sprites and animation frames: a sheet of 16x16
+# frames (the player and the walk frames are 16x16), shifted copies, both
+# line orders and every mask interleave.
+layout_scripts = {
+    "layout-every-option": [
+        "layout frames 8 8", "layout shifts 2", "layout columns", "layout upsidedown",
+        "layout zigzag", "layout interleave lines", "layout graphicfirst", "layout invertmask"],
+    "layout-each-in-turn": [
+        "layout shifts 8", "layout default", "layout rows", "layout upright", "layout straight",
+        "layout interleave planes", "layout maskfirst", "layout normalmask", "layout shifts 4"],
+    "layout-sheet-errors": ["layout frames 16 16", "layout shifts 3"],
+}
+
+
+def layout_seeds():
+    gfx = os.path.join(root, "examples", "gfx")
+    files = {name: open(os.path.join(gfx, name), "rb").read()
+             for name in ("player.bmp", "coin.bmp", "walk001.bmp", "walk002.bmp")}
+    for name, options in layout_scripts.items():
+        lines = ["headers off"]
+        for index, option in enumerate(options):
+            lines.append(option)
+            data_type, picture = [("maskedsprite", "player.bmp"), ("unmaskedsprite", "coin.bmp"),
+                                  ("lineanim", "walk")][index % 3]
+            if data_type == "lineanim" and "frames" in " ".join(options[:index + 1]):
+                picture = "player.bmp"
+            lines.append('b%d compressbest %s "%s"' % (index, data_type, picture))
+        seed = ("\n".join(lines) + "\n").encode()
+        for file_name, data in sorted(files.items()):
+            seed += b"\n@@ " + file_name.encode() + b"\n" + data
+        with open(os.path.join(out_dir, name), "wb") as f:
+            f.write(seed)
 
 
 # A block of each data type from the example project's files, as script
