@@ -3,6 +3,7 @@
 // attribute bytes and the display-file order; and of the full-screen mask
 // stream at sizes a whole run cannot reach cheaply.
 #include "common/spectrum.h"
+#include "common/spritelayout.h"
 #include "driver/interpreter.h"
 #include "process/fullscreenmask.h"
 #include "process/pixelrules.h"
@@ -396,6 +397,51 @@ TEST(FullScreenMaskStream, LongestStreamForEveryHeight)
             EXPECT_EQ(stream.size(), static_cast<size_t>(80 * height + 2)) << height;
             EXPECT_EQ(stream, expected) << height << ", other mask " << int(other.mask);
         }
+    }
+}
+
+// The include file's layout line: the options that shape a block, in the
+// statement's order, and read back by pixview into the same layout.
+TEST(LayoutLine, NamesTheShapingOptionsAndReadsBack)
+{
+    struct Case {
+        std::vector<std::vector<std::string>> statements; // word, then arguments
+        bool masked;
+        const char *words;
+    };
+    const Case cases[] = {
+        {{}, true, ""},
+        {{{"shifts", "1"}, {"rows"}, {"maskfirst"}}, true, ""},
+        {{{"invertmask"}, {"interleave", "planes"}, {"graphicfirst"}}, false, ""},
+        {{{"frames", "16", "16"}}, false, "frames 16 16"},
+        {{{"columns"}, {"shifts", "8"}, {"frames", "16", "24"}}, true,
+         "frames 16 24, shifts 8, columns"},
+        {{{"invertmask"}, {"zigzag"}, {"upsidedown"}, {"graphicfirst"}, {"interleave", "lines"}},
+         true, "upsidedown, zigzag, interleave lines, graphicfirst, invertmask"},
+        {{{"shifts", "4"}, {"invertmask"}, {"default"}, {"shifts", "2"}}, true, "shifts 2"},
+    };
+    for (const Case &c : cases) {
+        spritelayout::Layout layout;
+        std::string error;
+        for (const auto &statement : c.statements)
+            ASSERT_TRUE(spritelayout::Apply(
+                layout, statement[0], {statement.begin() + 1, statement.end()}, &error))
+                << error;
+        EXPECT_EQ(spritelayout::Describe(layout, c.masked), c.words);
+        if (!c.masked || *c.words == '\0')
+            continue;
+        spritelayout::Layout read;
+        ASSERT_TRUE(spritelayout::Parse(c.words, &read, &error)) << c.words << ": " << error;
+        EXPECT_EQ(spritelayout::Describe(read, true), c.words);
+    }
+
+    // Lines no layout is written as.
+    for (const char *words : {"", "shifts 3", "frames 16", "frames 12 8", "zigzag 1", "sideways",
+                              "default", "columns,zigzag", "interleave"}) {
+        spritelayout::Layout read;
+        std::string error;
+        EXPECT_FALSE(spritelayout::Parse(words, &read, &error)) << words;
+        EXPECT_FALSE(error.empty()) << words;
     }
 }
 
