@@ -30,8 +30,9 @@ constexpr uint16_t kRoutines = 0xF000; // the routines
 constexpr uint16_t kStackTop = 0xFF00;
 constexpr uint16_t kReturnAddress = 0x0100; // where the caller resumes
 
-const char *const kRoutineFiles[] = {"unpack_rle1.asm",  "unpack_rle2.asm", "unpack_zx0.asm",
-                                     "unpack_block.asm", "draw_mask.asm",   "draw_sprite.asm"};
+const char *const kRoutineFiles[] = {"unpack_rle1.asm", "unpack_rle2.asm", "unpack_zx0.asm",
+                                     "unpack_block.asm", "draw_mask.asm",   "draw_sprite.asm",
+                                     "draw_shifted.asm"};
 
 // Every routine, assembled at kRoutines in one go.
 Assembly AssembleRoutines(Assembler assembler, const fs::path &folder)
@@ -62,6 +63,8 @@ TEST(Routines, AssembleSilentlyAndAlikeWithBothAssemblers)
 // Flat memory that can watch a stream being unpacked in place: a write to a
 // byte of the stream that has not been read yet destroys input that the
 // routine still needs, even when the value written happens to be the same.
+// It also notes every byte written, so that a write of the value a byte
+// already holds shows too.
 class WatchedMemory : public FlatMemory {
   public:
     uint8_t Read(uint16_t address) override
@@ -76,6 +79,7 @@ class WatchedMemory : public FlatMemory {
             overwroteUnread = true;
             firstOverwritten = address;
         }
+        written[address] = true;
         FlatMemory::Write(address, value);
     }
 
@@ -88,6 +92,7 @@ class WatchedMemory : public FlatMemory {
 
     bool overwroteUnread = false;
     size_t firstOverwritten = 0;
+    std::vector<bool> written = std::vector<bool>(0x10000);
 
   private:
     bool Watched(uint16_t address) const
@@ -573,16 +578,36 @@ BmpBuilder Picture(const std::vector<std::vector<uint8_t>> &rows)
     return bmp;
 }
 
-// The mask colour and the graphic bit of a pixel of a picture, from its
-// colour: a mask pixel shows the screen, any other is drawn unless black.
-void PixelBits(const BmpBuilder &bmp, int x, int y, bool &mask, bool &ink)
+// The colour of a pixel of a picture: blue, green, red.
+const uint8_t *PixelColour(const BmpBuilder &bmp, int x, int y)
 {
     const size_t stride = (static_cast<size_t>(bmp.width) + 3) / 4 * 4;
     const uint8_t index =
         bmp.pixelData[static_cast<size_t>(bmp.height - 1 - y) * stride + static_cast<size_t>(x)];
-    const uint8_t *colour = &bmp.palette[index * 4u]; // blue, green, red
-    mask = colour[0] == 255 && colour[1] == 0 && colour[2] == 255;
+    return &bmp.palette[index * 4u];
+}
+
+bool IsMaskColour(const uint8_t *colour)
+{
+    return colour[0] == 255 && colour[1] == 0 && colour[2] == 255;
+}
+
+// The mask colour and the graphic bit of a pixel of a full-screen mask, from
+// its colour: a mask pixel shows the screen, any other is drawn unless black.
+void PixelBits(const BmpBuilder &bmp, int x, int y, bool &mask, bool &ink)
+{
+    const uint8_t *colour = PixelColour(bmp, x, y);
+    mask = IsMaskColour(colour);
     ink = !mask && (colour[0] != 0 || colour[1] != 0 || colour[2] != 0);
+}
+
+// The same for a pixel of a sprite, which is ink when its luminance,
+// (0.3 blue + 0.4 green + 0.3 red) / 255, is below one half.
+void SpritePixelBits(const BmpBuilder &bmp, int x, int y, bool &mask, bool &ink)
+{
+    const uint8_t *colour = PixelColour(bmp, x, y);
+    mask = IsMaskColour(colour);
+    ink = !mask && 3 * colour[0] + 4 * colour[1] + 3 * colour[2] < 1275;
 }
 
 // Three thirds of the screen: all opaque, all see-through, and pixels of
@@ -653,6 +678,142 @@ TEST(DrawMask, DrawsEachPixelAsThePictureSays)
         EXPECT_EQ(result.registers.hl, kData + conversion.binary.size()) << "HL: after the stream";
         EXPECT_EQ(result.registers.de, kScreen + covered) << "DE: after the last group";
         PrintSpeed(std::string("draw_mask ") + name, covered, result.tStates);
+    }
+}
+
+// A 16x16 masked sprite whose left and right, top and bottom differ, with
+// see-through (.), ink (k, 2) and paper (7) pixels up to every edge.
+const char *const kShiftedSprite = R"(size 16 16
+palette spectrum
+colour 16 255 0 255
+key . 16
+key k 0
+art 0 0
+7..............7
+77..kkkk.......k
+.7.k7777k.....7k
+..k7k77k7k...77.
+..k777777k..7k7.
+...k7777k..7kk7.
+....kkkk..7kkk7.
+...k2222k7kkkk7.
+..k222222kkkkk7.
+.k22k22k22kkk7..
+k222222222kk....
+.k2222222k......
+..kkkkkkk....kk.
+...k....k...k..k
+..kk....kk...kk.
+7kkk....kkk....7
+end
+)";
+
+// Pixels of every kind at random, a seeded picture of any size.
+BmpBuilder RandomSprite(int width, int height, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height),
+                                           std::vector<uint8_t>(static_cast<size_t>(width)));
+    for (auto &row : rows)
+        for (auto &pixel : row)
+            pixel = random() % 3 == 0 ? kMask : static_cast<uint8_t>(random() % 16);
+    return Picture(rows);
+}
+
+// A pre-shifted masked sprite (layout shifts 8) drawn at every x from 0 to
+// the right edge and at rows that start at the top, inside a character row,
+// across character rows and thirds and at the bottom. Each drawing starts
+// from memory's own pattern and must leave the screen as the picture's
+// pixels say over it, and every other byte of memory as it was.
+TEST(DrawShifted, DrawsThePreShiftedSpriteAtEveryPixel)
+{
+    const fs::path folder = TestFolder();
+    BmpBuilder sprite;
+    std::string error;
+    ASSERT_TRUE(testbmp::ParsePicture(kShiftedSprite, sprite, error)) << error;
+    const std::pair<const char *, BmpBuilder> pictures[] = {
+        {"16x16", sprite}, {"24x10", RandomSprite(24, 10, 4)}, {"8x3", RandomSprite(8, 3, 6)}};
+    const Assembly routines = Routines(folder);
+
+    for (const auto &[name, picture] : pictures) {
+        SCOPED_TRACE(name);
+        testbmp::WriteFileBytes(folder / "sprite.bmp", picture.Bytes());
+        const Conversion conversion =
+            Convert(folder, folder,
+                    "org " + std::to_string(kData) +
+                        "\nheaders off\nlayout shifts 8\nsprite compressnone maskedsprite "
+                        "\"sprite.bmp\"\n");
+        ASSERT_EQ(conversion.run.exitCode, 0) << conversion.run.output;
+        const long address = ByName(ReadEquates(conversion.include)).at("sprite_address");
+        const int width = picture.width / 8;
+        const int height = picture.height;
+        const long copySize = (width + 1) * 2 * height;
+        ASSERT_EQ(static_cast<long>(conversion.binary.size()), 8 * copySize);
+
+        Machine machine(routines, conversion.binary);
+        const Bytes before = machine.memory.ram;
+        long alignedWorst = 0, shiftedBest = 0, shiftedWorst = 0, total = 0, runs = 0;
+        for (const int row : {0, 5, 60, 63, 121, spectrum::kScreenHeight - height})
+            for (int column = 0; column <= spectrum::kScreenWidth - picture.width; ++column) {
+                SCOPED_TRACE("x " + std::to_string(column) + ", y " + std::to_string(row));
+                machine.memory.ram = before;
+                machine.memory.written.assign(0x10000, false);
+                const CallResult result =
+                    CallRoutine(machine, "draw_shifted", address, row << 8 | column,
+                                height << 8 | width);
+
+                Bytes expected = before;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < picture.width; ++x) {
+                        bool mask = false, ink = false;
+                        SpritePixelBits(picture, x, y, mask, ink);
+                        const int screenX = column + x;
+                        uint8_t &byte = expected[kScreen + ScreenOffset(row + y, screenX / 8)];
+                        const uint8_t bit = static_cast<uint8_t>(0x80 >> (screenX % 8));
+                        if (!mask)
+                            byte = static_cast<uint8_t>(ink ? byte | bit : byte & ~bit);
+                    }
+                EXPECT_TRUE(
+                    SameBytes(Slice(expected, kScreen, spectrum::kBitmapBytes),
+                              machine.memory.ReadBlock(kScreen, spectrum::kBitmapBytes)))
+                    << "the screen differs from the sprite drawn over it";
+                ExpectUnchangedElsewhere(before, machine.memory.ram, kScreen,
+                                         spectrum::kBitmapBytes);
+                // Nothing written on the screen outside the sprite's rectangle of
+                // bytes: its columns, and the one after them where x is not a
+                // multiple of 8.
+                const int copy = column % 8;
+                const int lastColumn = (column + picture.width - 1) / 8;
+                for (int y = 0; y < spectrum::kScreenHeight; ++y)
+                    for (int x = 0; x < spectrum::kScreenColumns; ++x)
+                        if (machine.memory.written[kScreen + ScreenOffset(y, x)] &&
+                            (y < row || y >= row + height || x < column / 8 || x > lastColumn))
+                            ADD_FAILURE() << "wrote the screen byte of column " << x << ", row "
+                                          << y;
+                EXPECT_EQ(result.registers.hl, address + (copy + 1) * copySize)
+                    << "HL: after the copy drawn";
+                EXPECT_EQ(result.registers.de,
+                          kScreen + ScreenOffset(row + height - 1, column / 8))
+                    << "DE: the last row's first byte";
+                if (::testing::Test::HasFailure())
+                    return; // one place is enough to show the fault
+
+                if (copy == 0) {
+                    alignedWorst = std::max(alignedWorst, result.tStates);
+                } else {
+                    shiftedWorst = std::max(shiftedWorst, result.tStates);
+                    shiftedBest = shiftedBest ? std::min(shiftedBest, result.tStates)
+                                              : result.tStates;
+                }
+                total += result.tStates;
+                ++runs;
+            }
+        const std::string what = std::string("draw_shifted ") + name;
+        const size_t pixels = static_cast<size_t>(picture.width * height);
+        PrintSpeed(what + " where x is a multiple of 8, at worst", pixels / 8, alignedWorst);
+        PrintSpeed(what + " elsewhere, at best", pixels / 8, shiftedBest);
+        PrintSpeed(what + " elsewhere, at worst", pixels / 8, shiftedWorst);
+        PrintSpeed(what + " on average over every x", pixels / 8, total / runs);
     }
 }
 
