@@ -83,6 +83,26 @@ const CompressionInfo *CompressionUsed(const std::string &line)
     return nullptr;
 }
 
+// Why a block's layout line is wrong, or empty: sprites and line
+// animations alone are laid out, and the line must read as pixcrunch writes
+// it for the block. Sets the block's layout from it.
+std::string LayoutProblem(BlockInfo &block)
+{
+    const DataType type = block.dataType->type;
+    const bool masked = type == DataType::MaskedSprite;
+    if (type != DataType::UnmaskedSprite && !masked && type != DataType::LineAnim)
+        return std::string("it has a layout line, which a ") + block.dataType->keyword +
+               " block cannot have";
+    std::string error;
+    if (!spritelayout::Parse(block.layoutWords, &block.layout, &error))
+        return error;
+    const std::string written = spritelayout::Describe(block.layout, masked);
+    if (written != block.layoutWords)
+        return "its layout line is '" + block.layoutWords + "', where pixcrunch writes " +
+               (written.empty() ? std::string("none") : "'" + written + "'");
+    return "";
+}
+
 } // namespace
 
 const char *CompressionName(int type)
@@ -149,7 +169,15 @@ bool ReadIncludeFile(std::istream &in, IncludeInfo *info, std::string *error)
         if (!block)
             continue;
         std::string name;
-        if (After(line, "; Input file: ", &rest)) {
+        if (After(line, "; Layout: ", &rest)) {
+            if (lineNumber != block->line + 1) {
+                problem("its layout line does not come right after its data-type line");
+            } else {
+                block->hasLayout = true;
+                block->layoutWords = rest;
+                block->layoutLine = lineNumber;
+            }
+        } else if (After(line, "; Input file: ", &rest)) {
             block->inputFile = rest;
         } else if (NumberBetween(line, "; ", " bytes written", &value)) {
             block->written = value;
@@ -207,6 +235,12 @@ bool ReadIncludeFile(std::istream &in, IncludeInfo *info, std::string *error)
             const DataTypeInfo *bySize = TypeOfLine(each.dataTypeLine, size);
             if (bySize)
                 each.dataType = bySize;
+        }
+        if (each.dataType && each.hasLayout) {
+            lineNumber = each.layoutLine;
+            const std::string layoutProblem = LayoutProblem(each);
+            if (!layoutProblem.empty())
+                problem(layoutProblem);
         }
     }
     return true;

@@ -3,6 +3,7 @@
 // writer's notes and its header line, in the order of the binary file.
 #pragma once
 
+#include "common/spritelayout.h"
 #include "process/datatype.h"
 
 #include <istream>
@@ -19,6 +20,13 @@ struct BlockInfo {
     int line = 0;             // the include line of the data-type line
     std::string dataTypeLine; // the words after "; Data type: "
     const DataTypeInfo *dataType = nullptr; // null when the line names none
+    // "; Layout: WORDS", right after the data-type line of a sprite or a line
+    // animation laid out other than by default: the words, their line, and
+    // the layout they stand for (read once the block's type is known).
+    bool hasLayout = false;
+    std::string layoutWords;
+    int layoutLine = 0;
+    spritelayout::Layout layout;
     std::string inputFile; // the words after "; Input file: "
     std::string tag;       // empty until the address line is read
     long long address = 0;

@@ -52,23 +52,36 @@ std::string Field(const BlockInfo &block, const char *name)
     return FindField(block, name, &value) ? std::to_string(value) : "?";
 }
 
-// What the block's size lines say, in words: its data type's shape with
-// each "{label}" replaced by the block's value of the label.
-std::string Shape(const BlockInfo &block)
+// `text` with each "{label}" replaced by the block's value of the label.
+std::string WithLabels(const BlockInfo &block, const char *text)
 {
-    if (!block.dataType)
-        return "";
-    std::string shape;
-    for (const char *at = block.dataType->shape; *at;) {
+    std::string filled;
+    for (const char *at = text; *at;) {
         const char *close = *at == '{' ? std::strchr(at, '}') : nullptr;
         if (!close) {
-            shape += *at++;
+            filled += *at++;
             continue;
         }
-        shape += Field(block, std::string(at + 1, close).c_str());
+        filled += Field(block, std::string(at + 1, close).c_str());
         at = close + 1;
     }
-    return shape;
+    return filled;
+}
+
+// What the block's size lines say, in words: its data type's shape.
+std::string Shape(const BlockInfo &block)
+{
+    return block.dataType ? WithLabels(block, block.dataType->shape) : "";
+}
+
+// A laid-out block's layout: its layout line's words, then its frames and
+// their copies.
+std::string LayoutText(const BlockInfo &block)
+{
+    return Escape(block.layoutWords) +
+           WithLabels(
+               block,
+               "; frames &times; shifts: {frames} &times; {shifts}, {copy_size} bytes a copy");
 }
 
 const char kStyle[] =
@@ -134,6 +147,8 @@ std::string IndexPage(const Summary &summary, const std::vector<BlockView> &bloc
         const std::string shape = Shape(block);
         if (!shape.empty())
             page << "<tr><th>Size</th><td>" << shape << "</td></tr>\n";
+        if (block.hasLayout)
+            page << "<tr><th>Layout</th><td>" << LayoutText(block) << "</td></tr>\n";
         if (view.dataSize >= 0)
             page << "<tr><th>Data</th><td>" << view.dataSize << " bytes</td></tr>\n";
         page << "<tr><th>Compression</th><td>" << CompressionName(block.compression)

@@ -1,6 +1,7 @@
 #include "pixview/render.h"
 
 #include "common/spectrum.h"
+#include "common/spritelayout.h"
 #include "process/datatype.h"
 #include "unpack/fullscreenmask_decoder.h"
 
@@ -149,6 +150,34 @@ long long Fields::CharWidth(const char *widthName, const char *charName)
     return chars;
 }
 
+long long Fields::FrameBytes(long long chars, long long height, bool masked)
+{
+    const long long groupBytes = masked ? 2 : 1;
+    if (!block.hasLayout)
+        return chars * height * groupBytes;
+    const spritelayout::Layout &layout = block.layout;
+    const std::string tag = block.tag + "_";
+    Expect(!layout.HasFrames() || (chars * 8 == layout.frameWidth && height == layout.frameHeight),
+           "its lines give frames of " + std::to_string(chars * 8) + " x " +
+               std::to_string(height) + " pixels, its layout line " +
+               std::to_string(layout.frameWidth) + " x " + std::to_string(layout.frameHeight));
+    const long long shifts = Get("shifts", 1, 8);
+    Expect(!Ok() || shifts == layout.shifts, tag + "shifts is " + std::to_string(shifts) +
+                                                 ", its layout line gives " +
+                                                 std::to_string(layout.shifts));
+    // Several copies are one group wider than the frame (spritelayout::CopyWidth).
+    const long long expectedCopy = (chars + (shifts > 1 ? 1 : 0)) * height * groupBytes;
+    const long long copy = Get("copy_size", 1, kBlockCapacity);
+    Expect(!Ok() || copy == expectedCopy, tag + "copy_size is " + std::to_string(copy) +
+                                              ", its other lines give " +
+                                              std::to_string(expectedCopy) + " bytes");
+    const long long frame = Get("frame_size", 1, kBlockCapacity);
+    Expect(!Ok() || frame == shifts * copy, tag + "frame_size is " + std::to_string(frame) +
+                                                ", its other lines give " +
+                                                std::to_string(shifts * copy) + " bytes");
+    return frame;
+}
+
 long long Fields::ScreenHeight()
 {
     Get("width", spectrum::kScreenWidth, spectrum::kScreenWidth);
@@ -176,17 +205,28 @@ long long RawSize(Fields &fields)
     return fields.Get("length", 0, kBlockCapacity);
 }
 
-long long UnmaskedSpriteSize(Fields &fields)
+namespace {
+
+// One frame, or with a layout line TAG_frames frames, of a sprite.
+long long SpriteSize(Fields &fields, bool masked)
 {
     const long long chars = fields.CharWidth("width", "charwidth");
-    return fields.Size(chars * fields.Get("height", 1));
+    const long long height = fields.Get("height", 1);
+    const long long frames = fields.HasLayout() ? fields.Get("frames", 1) : 1;
+    return fields.Size(frames * fields.FrameBytes(chars, height, masked));
+}
+
+} // namespace
+
+long long UnmaskedSpriteSize(Fields &fields)
+{
+    return SpriteSize(fields, false);
 }
 
 // Two bytes a group: mask and graphic.
 long long MaskedSpriteSize(Fields &fields)
 {
-    const long long chars = fields.CharWidth("width", "charwidth");
-    return fields.Size(chars * fields.Get("height", 1) * 2);
+    return SpriteSize(fields, true);
 }
 
 long long LineAnimSize(Fields &fields)
@@ -194,7 +234,7 @@ long long LineAnimSize(Fields &fields)
     const long long chars = fields.CharWidth("framewidth", "framecharwidth");
     const long long height = fields.Get("frameheight", 1);
     const long long frames = fields.Get("frames", 1);
-    return fields.Size(chars * height * frames);
+    return fields.Size(frames * fields.FrameBytes(chars, height, false));
 }
 
 long long GfxBlockSize(Fields &fields)
@@ -250,20 +290,141 @@ long long ColourTileSize(Fields &fields)
 
 // ---- Drawings ----
 
+namespace {
+
+// A pixel of a laid-out copy: its see-through bit (its mask bit, put back
+// from invertmask) and its graphic bit.
+constexpr uint8_t kSeeThrough = 2;
+constexpr uint8_t kInkBit = 1;
+
+// The frames of a laid-out block: how many, their size, and whether they
+// have a mask.
+struct Frames {
+    int count;
+    int chars;
+    int height;
+    bool masked;
+};
+
+// Every copy of every frame, in the block's order, put back in place from
+// the layout's order of its bytes: copyWidth x height pixels a copy, rows
+// top first.
+std::vector<uint8_t> CopyPixels(const spritelayout::Layout &layout,
+                                const std::vector<uint8_t> &data, const Frames &frames,
+                                int copyWidth)
+{
+    const std::vector<spritelayout::Place> order =
+        spritelayout::CopyOrder(layout, copyWidth / 8, frames.height, frames.masked);
+    const auto copyPixels = static_cast<size_t>(copyWidth * frames.height);
+    const auto copies = static_cast<size_t>(frames.count * layout.shifts);
+    std::vector<uint8_t> pixels(copies * copyPixels, 0);
+    auto stored = data.begin();
+    for (size_t copy = 0; copy < copies; ++copy)
+        for (const spritelayout::Place &place : order) {
+            const bool mask = place.plane == spritelayout::Plane::Mask;
+            const uint8_t byte = mask ? spritelayout::StoredMask(layout, *stored) : *stored;
+            ++stored;
+            uint8_t *group = &pixels[copy * copyPixels +
+                                     static_cast<size_t>(place.row * copyWidth + place.group * 8)];
+            for (int x = 0; x < 8; ++x)
+                if (Bit(byte, x))
+                    group[x] |= mask ? kSeeThrough : kInkBit;
+        }
+    return pixels;
+}
+
+// Each copy c must be copy 0 of its frame moved ShiftOf(c) pixels right,
+// every pixel beside the frame see-through (masked) or paper. Empty, or the
+// first pixel of a copy that is not.
+std::string CheckCopies(const spritelayout::Layout &layout, const std::vector<uint8_t> &pixels,
+                        const Frames &frames, int copyWidth)
+{
+    const int width = frames.chars * 8;
+    const auto copyPixels = static_cast<size_t>(copyWidth * frames.height);
+    const uint8_t beside = frames.masked ? kSeeThrough : 0;
+    for (int frame = 0; frame < frames.count; ++frame) {
+        const uint8_t *first = &pixels[static_cast<size_t>(frame * layout.shifts) * copyPixels];
+        for (int copy = 0; copy < layout.shifts; ++copy) {
+            const uint8_t *shifted = first + static_cast<size_t>(copy) * copyPixels;
+            const int shift = spritelayout::ShiftOf(layout, copy);
+            for (int y = 0; y < frames.height; ++y)
+                for (int x = 0; x < copyWidth; ++x) {
+                    const bool inFrame = x >= shift && x - shift < width;
+                    const uint8_t expected = inFrame ? first[y * copyWidth + x - shift] : beside;
+                    if (shifted[y * copyWidth + x] == expected)
+                        continue;
+                    const std::string which =
+                        "copy " + std::to_string(copy) + " of frame " + std::to_string(frame);
+                    const std::string at =
+                        "its pixel " + std::to_string(x) + "," + std::to_string(y);
+                    if (inFrame)
+                        return which + " is not copy 0 shifted " + std::to_string(shift) +
+                               " pixels right: " + at + " differs";
+                    return which + ": " + at + ", outside the frame, is not " +
+                           (frames.masked ? "see-through" : "paper");
+                }
+        }
+    }
+    return "";
+}
+
+// The frames of a laid-out block side by side, left to right, each with
+// its copies under it, top to bottom, a strip of checkerboard between
+// them; see-through pixels show the checkerboard. A copy that is not its
+// frame shifted is not drawn.
+bool DrawLaidOut(const BlockInfo &block, const std::vector<uint8_t> &data, const Frames &frames,
+                 int zoom, Picture *picture, std::string *problem)
+{
+    const spritelayout::Layout &layout = block.layout;
+    const int copyWidth = spritelayout::CopyWidth(layout, frames.chars * 8);
+    const std::vector<uint8_t> pixels = CopyPixels(layout, data, frames, copyWidth);
+    *problem = CheckCopies(layout, pixels, frames, copyWidth);
+    if (!problem->empty())
+        return false;
+    const int stepX = copyWidth + kFrameGap, stepY = frames.height + kFrameGap;
+    Canvas canvas(picture, frames.count * stepX - kFrameGap, layout.shifts * stepY - kFrameGap,
+                  zoom);
+    for (int y = 0; y < layout.shifts * stepY - kFrameGap; ++y)
+        for (int x = 0; x < frames.count * stepX - kFrameGap; ++x) {
+            const int across = x % stepX, down = y % stepY;
+            if (across >= copyWidth || down >= frames.height) {
+                canvas.Checker(x, y);
+                continue;
+            }
+            const int copy = x / stepX * layout.shifts + y / stepY;
+            const uint8_t pixel =
+                pixels[static_cast<size_t>((copy * frames.height + down) * copyWidth + across)];
+            if (pixel & kSeeThrough)
+                canvas.Checker(x, y);
+            else
+                canvas.Set(x, y, OneBit((pixel & kInkBit) != 0));
+        }
+    return true;
+}
+
+} // namespace
+
 bool DrawUnmaskedSprite(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
-                        Picture *picture, std::string *)
+                        Picture *picture, std::string *problem)
 {
     const int chars = Field(block, "charwidth"), height = Field(block, "height");
+    if (block.hasLayout)
+        return DrawLaidOut(block, data, {Field(block, "frames"), chars, height, false}, zoom,
+                           picture, problem);
     Canvas canvas(picture, chars * 8, height, zoom);
     DrawOneBitRows(canvas, data.data(), chars, height, 0);
     return true;
 }
 
-// Each group of 8 pixels is a mask byte, then a graphic byte.
+// Each group of 8 pixels is a mask byte, then a graphic byte, unless the
+// block has a layout line.
 bool DrawMaskedSprite(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
-                      Picture *picture, std::string *)
+                      Picture *picture, std::string *problem)
 {
     const int chars = Field(block, "charwidth"), height = Field(block, "height");
+    if (block.hasLayout)
+        return DrawLaidOut(block, data, {Field(block, "frames"), chars, height, true}, zoom,
+                           picture, problem);
     Canvas canvas(picture, chars * 8, height, zoom);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < chars * 8; ++x)
@@ -272,12 +433,15 @@ bool DrawMaskedSprite(const BlockInfo &block, const std::vector<uint8_t> &data, 
     return true;
 }
 
-// The frames side by side, a strip of checkerboard between them.
+// The frames side by side, a strip of checkerboard between them; a
+// laid-out animation as a laid-out sprite.
 bool DrawLineAnim(const BlockInfo &block, const std::vector<uint8_t> &data, int zoom,
-                  Picture *picture, std::string *)
+                  Picture *picture, std::string *problem)
 {
     const int chars = Field(block, "framecharwidth"), height = Field(block, "frameheight");
     const int frames = Field(block, "frames"), step = chars * 8 + kFrameGap;
+    if (block.hasLayout)
+        return DrawLaidOut(block, data, {frames, chars, height, false}, zoom, picture, problem);
     Canvas canvas(picture, frames * step - kFrameGap, height, zoom);
     for (int frame = 0; frame < frames; ++frame) {
         DrawOneBitRows(canvas, data.data() + static_cast<size_t>(frame * chars * height), chars,

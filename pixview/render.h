@@ -35,8 +35,8 @@ constexpr uint32_t kFlashOutline = 0xFF8000;
 
 // Checkerboard squares are this many Spectrum pixels wide.
 constexpr int kCheckerSquare = 4;
-// The checkerboard strip between the frames of an animation, in Spectrum
-// pixels.
+// The checkerboard strip between the frames of an animation, and between
+// the frames and the copies of a laid-out block, in Spectrum pixels.
 constexpr int kFrameGap = 2;
 // The largest zoom: a full block at this zoom stays well within memory.
 constexpr int kMaxZoom = 8;
@@ -52,6 +52,7 @@ class Fields {
     // Notes `what` as the problem unless `agrees`.
     void Expect(bool agrees, const std::string &what);
     bool Ok() const { return problem->empty(); }
+    bool HasLayout() const { return block.hasLayout; }
     const std::string &Tag() const { return block.tag; }
 
     // The rules several types share: TAG_size, which must equal `expected`;
@@ -61,6 +62,11 @@ class Fields {
     long long Size(long long expected);
     long long CharWidth(const char *widthName, const char *charName);
     long long ScreenHeight();
+    // The bytes of one frame of chars x height groups, two bytes a group
+    // when masked. With a layout line, the frame is its pre-shifted copies:
+    // TAG_shifts, TAG_copy_size and TAG_frame_size must agree with the
+    // layout line, the frame's size and each other.
+    long long FrameBytes(long long chars, long long height, bool masked);
 
     // No picture side is longer than a block of one-bit pixels in one row.
     static constexpr long long kLongestSide = spectrum::kBlockCapacity * 8LL;
