@@ -3,7 +3,8 @@
 // the program with pasmo into cave.tap, a tape file with a BASIC loader. The
 // test checks the tape file as an emulator reads it, loads its code where the
 // tape says, calls it as the loader does, and compares the screen it leaves
-// with the converter's title screen and the player drawn over it.
+// with the converter's title screen and the frames of the player's walk drawn
+// over it.
 #include "common/spectrum.h"
 #include "tools.h"
 
@@ -84,7 +85,7 @@ long SourceValue(const std::string &source, const std::string &name)
     return std::stol(match[1].str());
 }
 
-TEST(CaveProgram, ShowsTheTitleScreenWithThePlayerDrawnOverIt)
+TEST(CaveProgram, ShowsTheTitleScreenWithThePlayersWalkDrawnOverIt)
 {
     const fs::path folder = TestFolder();
     const CommandRun build =
@@ -134,36 +135,64 @@ TEST(CaveProgram, ShowsTheTitleScreenWithThePlayerDrawnOverIt)
     ASSERT_TRUE(result.halted) << "the program did not come to its HALT";
     std::cout << "cave.tap drew the screen in " << result.tStates << " T-states\n";
 
-    // The converter's title screen, with the converter's player over it
-    // where the program's source places it.
+    // The converter's title screen, with the frames of the player's walk over
+    // it where the program's source places them. Their pixels come from the
+    // walk sheet converted as one plain masked sprite (a mask and a graphic
+    // byte for each 8 pixels of a row), so that neither the shifted copies
+    // nor the routine that draws them decide what the screen must show.
     const Conversion title =
         Convert(folder, ExamplesFolder(),
                 "headers off\ntitle compressnone titlescreen \"gfx/title.bmp\"\n");
     ASSERT_EQ(title.run.exitCode, 0) << title.run.output;
-    const Conversion player =
+    const Conversion sheet =
         Convert(folder, ExamplesFolder(),
-                "headers off\nplayer compressnone maskedsprite \"gfx/player.bmp\"\n");
-    ASSERT_EQ(player.run.exitCode, 0) << player.run.output;
-    const std::map<std::string, long> labels = ByName(ReadEquates(player.include));
-    const int width = static_cast<int>(labels.at("player_charwidth"));
-    const int height = static_cast<int>(labels.at("player_height"));
+                "headers off\nsheet compressnone maskedsprite \"gfx/walksheet.bmp\"\n");
+    ASSERT_EQ(sheet.run.exitCode, 0) << sheet.run.output;
+    const std::map<std::string, long> sheetLabels = ByName(ReadEquates(sheet.include));
+    const int sheetWidth = static_cast<int>(sheetLabels.at("sheet_width"));
+    const int sheetGroups = static_cast<int>(sheetLabels.at("sheet_charwidth"));
+    const int sheetHeight = static_cast<int>(sheetLabels.at("sheet_height"));
+    // The size and number of the frames, as the program was assembled with them.
+    const std::map<std::string, long> assets =
+        ByName(ReadEquates(ReadText(folder / "out" / "assets.inc")));
+    const int width = static_cast<int>(assets.at("runner_width"));
+    const int height = static_cast<int>(assets.at("runner_height"));
+    const int frames = static_cast<int>(assets.at("runner_frames"));
     const std::string source = ReadText(ExamplesFolder() / "cave.asm");
-    const int column = static_cast<int>(SourceValue(source, "player_column"));
-    const int row = static_cast<int>(SourceValue(source, "player_row"));
-    ASSERT_GE(column, 0);
-    ASSERT_GE(row, 0);
+    const int left = static_cast<int>(SourceValue(source, "runner_x"));
+    const int step = static_cast<int>(SourceValue(source, "runner_step"));
+    const int top = static_cast<int>(SourceValue(source, "runner_y"));
+    ASSERT_GE(left, 0);
+    ASSERT_GE(step, 0);
+    ASSERT_GE(top, 0);
+    ASSERT_GT(frames, 1);
+    ASSERT_EQ(frames, sheetWidth / width * (sheetHeight / height));
 
     Bytes expected = title.binary;
     ASSERT_EQ(expected.size(), kScreenSize);
-    size_t at = 0;
-    for (int y = row; y < row + height; ++y)
-        for (int x = column; x < column + width; ++x, at += 2) {
-            uint8_t &byte = expected[ScreenOffset(y, x)];
-            byte = static_cast<uint8_t>((byte & player.binary[at]) | player.binary[at + 1]);
-        }
-    ASSERT_EQ(at, player.binary.size());
+    for (int frame = 0; frame < frames; ++frame) {
+        const int frameX = frame % (sheetWidth / width) * width;
+        const int frameY = frame / (sheetWidth / width) * height;
+        const int x = left + frame * step;
+        ASSERT_LE(x + width, spectrum::kScreenWidth);
+        ASSERT_LE(top + height, spectrum::kScreenHeight);
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const int sheetX = frameX + column;
+                const size_t group =
+                    2 * (static_cast<size_t>((frameY + row) * sheetGroups + sheetX / 8));
+                const uint8_t sheetBit = static_cast<uint8_t>(0x80 >> (sheetX % 8));
+                if (sheet.binary[group] & sheetBit)
+                    continue; // see-through
+                const int screenX = x + column;
+                uint8_t &byte = expected[ScreenOffset(top + row, screenX / 8)];
+                const uint8_t bit = static_cast<uint8_t>(0x80 >> (screenX % 8));
+                byte = static_cast<uint8_t>(sheet.binary[group + 1] & sheetBit ? byte | bit
+                                                                                : byte & ~bit);
+            }
+    }
     EXPECT_TRUE(SameBytes(expected, memory.ReadBlock(kScreen, kScreenSize)))
-        << "the screen is not the title with the player over it";
+        << "the screen is not the title with the player's walk over it";
 }
 
 } // namespace
