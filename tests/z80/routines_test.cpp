@@ -30,7 +30,7 @@ constexpr uint16_t kRoutines = 0xF000; // the routines
 constexpr uint16_t kStackTop = 0xFF00;
 constexpr uint16_t kReturnAddress = 0x0100; // where the caller resumes
 
-const char *const kRoutineFiles[] = {"unpack_rle1.asm", "unpack_rle2.asm", "unpack_zx0.asm",
+const char *const kRoutineFiles[] = {"unpack_rle1.asm",  "unpack_rle2.asm", "unpack_zx0.asm",
                                      "unpack_block.asm", "draw_mask.asm",   "draw_sprite.asm",
                                      "draw_shifted.asm"};
 
@@ -758,9 +758,8 @@ TEST(DrawShifted, DrawsThePreShiftedSpriteAtEveryPixel)
                 SCOPED_TRACE("x " + std::to_string(column) + ", y " + std::to_string(row));
                 machine.memory.ram = before;
                 machine.memory.written.assign(0x10000, false);
-                const CallResult result =
-                    CallRoutine(machine, "draw_shifted", address, row << 8 | column,
-                                height << 8 | width);
+                const CallResult result = CallRoutine(machine, "draw_shifted", address,
+                                                      row << 8 | column, height << 8 | width);
 
                 Bytes expected = before;
                 for (int y = 0; y < height; ++y)
@@ -773,9 +772,8 @@ TEST(DrawShifted, DrawsThePreShiftedSpriteAtEveryPixel)
                         if (!mask)
                             byte = static_cast<uint8_t>(ink ? byte | bit : byte & ~bit);
                     }
-                EXPECT_TRUE(
-                    SameBytes(Slice(expected, kScreen, spectrum::kBitmapBytes),
-                              machine.memory.ReadBlock(kScreen, spectrum::kBitmapBytes)))
+                EXPECT_TRUE(SameBytes(Slice(expected, kScreen, spectrum::kBitmapBytes),
+                                      machine.memory.ReadBlock(kScreen, spectrum::kBitmapBytes)))
                     << "the screen differs from the sprite drawn over it";
                 ExpectUnchangedElsewhere(before, machine.memory.ram, kScreen,
                                          spectrum::kBitmapBytes);
@@ -788,12 +786,11 @@ TEST(DrawShifted, DrawsThePreShiftedSpriteAtEveryPixel)
                     for (int x = 0; x < spectrum::kScreenColumns; ++x)
                         if (machine.memory.written[kScreen + ScreenOffset(y, x)] &&
                             (y < row || y >= row + height || x < column / 8 || x > lastColumn))
-                            ADD_FAILURE() << "wrote the screen byte of column " << x << ", row "
-                                          << y;
+                            ADD_FAILURE()
+                                << "wrote the screen byte of column " << x << ", row " << y;
                 EXPECT_EQ(result.registers.hl, address + (copy + 1) * copySize)
                     << "HL: after the copy drawn";
-                EXPECT_EQ(result.registers.de,
-                          kScreen + ScreenOffset(row + height - 1, column / 8))
+                EXPECT_EQ(result.registers.de, kScreen + ScreenOffset(row + height - 1, column / 8))
                     << "DE: the last row's first byte";
                 if (::testing::Test::HasFailure())
                     return; // one place is enough to show the fault
@@ -802,8 +799,8 @@ TEST(DrawShifted, DrawsThePreShiftedSpriteAtEveryPixel)
                     alignedWorst = std::max(alignedWorst, result.tStates);
                 } else {
                     shiftedWorst = std::max(shiftedWorst, result.tStates);
-                    shiftedBest = shiftedBest ? std::min(shiftedBest, result.tStates)
-                                              : result.tStates;
+                    shiftedBest =
+                        shiftedBest ? std::min(shiftedBest, result.tStates) : result.tStates;
                 }
                 total += result.tStates;
                 ++runs;
