@@ -187,8 +187,8 @@ TEST(CaveProgram, ShowsTheTitleScreenWithThePlayersWalkDrawnOverIt)
                 const int screenX = x + column;
                 uint8_t &byte = expected[ScreenOffset(top + row, screenX / 8)];
                 const uint8_t bit = static_cast<uint8_t>(0x80 >> (screenX % 8));
-                byte = static_cast<uint8_t>(sheet.binary[group + 1] & sheetBit ? byte | bit
-                                                                                : byte & ~bit);
+                const bool ink = (sheet.binary[group + 1] & sheetBit) != 0;
+                byte = static_cast<uint8_t>(ink ? byte | bit : byte & ~bit);
             }
     }
     EXPECT_TRUE(SameBytes(expected, memory.ReadBlock(kScreen, kScreenSize)))
