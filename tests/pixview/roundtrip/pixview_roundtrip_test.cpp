@@ -4,7 +4,9 @@
 // picture's own pixels say the block shows. The expected pictures come from
 // the BMP files' pixels and the data-type rules alone; only a title screen's
 // flashing cells, whose colours the converter chooses, are read from the
-// binary file.
+// binary file. Sprites and animations are also converted under a table of
+// layouts, each drawn back as its frames across and their shifted copies
+// down.
 #include "common/spectrum.h"
 #include "bmp_builder.h"
 #include "unpack/run_length_decoder.h"
@@ -221,16 +223,18 @@ Fixture UnmaskedSprite()
     return fixture;
 }
 
+// A quarter of the pixels in the mask colour, at either of its entries.
+uint8_t MaskedIndex(Random &random)
+{
+    const uint32_t r = random();
+    if (r % 4 == 0)
+        return (r & 16) ? kMagenta : uint8_t{11};
+    return static_cast<uint8_t>(r >> 8);
+}
+
 Fixture MaskedSprite()
 {
-    // A quarter of the pixels in the mask colour, at either of its entries.
-    const Pick pick = [](Random &random) {
-        const uint32_t r = random();
-        if (r % 4 == 0)
-            return (r & 16) ? kMagenta : uint8_t{11};
-        return static_cast<uint8_t>(r >> 8);
-    };
-    Fixture fixture{"maskedsprite", {Pattern(16, 12, 2, pick)}};
+    Fixture fixture{"maskedsprite", {Pattern(16, 12, 2, MaskedIndex)}};
     const Rows &rows = fixture.frames[0];
     fixture.expected = Monochrome(rows, fixture.palette);
     for (int y = 0; y < Height(rows); ++y)
@@ -565,34 +569,100 @@ bool ReadPng(const fs::path &path, Image *image, std::string *problem)
     return true;
 }
 
+// A fresh scratch folder for one case.
+fs::path CaseFolder(const std::string &name)
+{
+    const fs::path dir = fs::path(PIXVIEW_SCRATCH) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Writes the pictures as BMP files in the palette's colours: picture.bmp,
+// or, when `numbered`, the frames of an animation, frames001.bmp on.
+void WritePictures(const fs::path &dir, const std::vector<Rows> &pictures, const Palette &palette,
+                   bool numbered)
+{
+    for (size_t frame = 0; frame < pictures.size(); ++frame) {
+        BmpBuilder bmp = ImageFromRows(pictures[frame]);
+        for (size_t i = 0; i < palette.size(); ++i) {
+            const Rgb &colour = palette[i];
+            SetColour(bmp, static_cast<int>(i), colour.b, colour.g, colour.r);
+        }
+        WriteFileBytes(dir / (numbered ? "frames00" + std::to_string(frame + 1) + ".bmp"
+                                       : std::string("picture.bmp")),
+                       bmp.Bytes());
+    }
+}
+
+// Converts `script` in `dir` with the real pixcrunch into out.bin and
+// out.inc, draws them with the real pixview at `zoom` into dir/view, and
+// reads the picture of block `tag`.
+void ConvertAndDraw(const fs::path &dir, const std::string &script, int zoom,
+                    const std::string &tag, Image *drawn)
+{
+    std::ofstream(dir / "script.txt") << script;
+    const testrun::ProgramRun conversion =
+        testrun::RunProgram(PIXCRUNCH_PROGRAM, {"script.txt", "out.bin", "out.inc"}, dir);
+    ASSERT_EQ(conversion.exitCode, 0) << conversion.output << conversion.errors;
+
+    // Zoom 3 is the default; the others are given in both forms.
+    std::vector<std::string> arguments = {"out.bin", "out.inc", "view"};
+    if (zoom == 1)
+        arguments.insert(arguments.begin(), {"--zoom", "1"});
+    else if (zoom != 3)
+        arguments.insert(arguments.begin(), "--zoom=" + std::to_string(zoom));
+    const testrun::ProgramRun view = testrun::RunProgram(PIXVIEW_PROGRAM, arguments, dir);
+    ASSERT_EQ(view.exitCode, 0) << view.errors;
+    EXPECT_TRUE(view.errors.empty()) << view.errors;
+
+    std::string problem;
+    ASSERT_TRUE(ReadPng(dir / "view" / (tag + ".png"), drawn, &problem)) << problem;
+}
+
+// Every PNG pixel of every zoomed square is the Spectrum pixel expected,
+// but for the outline of the flashing cells.
+void ExpectPixels(const Image &drawn, const Image &expected, int zoom,
+                  const std::set<int> &flashCells = {})
+{
+    ASSERT_EQ(drawn.width, expected.width * zoom);
+    ASSERT_EQ(drawn.height, expected.height * zoom);
+
+    const int zoomed = 8 * zoom; // a cell's side in PNG pixels
+    int wrong = 0;
+    for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x) {
+            Rgb want = expected.At(x / zoom, y / zoom);
+            if (flashCells.count(y / zoomed * 32 + x / zoomed)) {
+                const int cx = x % zoomed;
+                const int cy = y % zoomed;
+                if (cx == 0 || cy == 0 || cx == zoomed - 1 || cy == zoomed - 1)
+                    want = kOutline;
+            }
+            if (drawn.At(x, y) != want && ++wrong <= 10)
+                ADD_FAILURE() << "PNG pixel " << x << "," << y << " (Spectrum pixel " << x / zoom
+                              << "," << y / zoom << ") is " << drawn.At(x, y) << ", not " << want;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels drawn wrong";
+}
+
 class DrawnBack : public testing::TestWithParam<Case> {};
 
 TEST_P(DrawnBack, EveryPixelIsWhatThePictureShows)
 {
     const Case &c = GetParam();
     Fixture fixture = c.kind->make();
-    const fs::path dir = fs::path(PIXVIEW_SCRATCH) / CaseName(c);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = CaseFolder(CaseName(c));
 
     const bool animation = fixture.frames.size() > 1;
-    for (size_t frame = 0; frame < fixture.frames.size(); ++frame) {
-        BmpBuilder bmp = ImageFromRows(fixture.frames[frame]);
-        for (size_t i = 0; i < fixture.palette.size(); ++i) {
-            const Rgb &colour = fixture.palette[i];
-            SetColour(bmp, static_cast<int>(i), colour.b, colour.g, colour.r);
-        }
-        WriteFileBytes(dir / (animation ? "frames00" + std::to_string(frame + 1) + ".bmp"
-                                        : std::string("picture.bmp")),
-                       bmp.Bytes());
-    }
+    WritePictures(dir, fixture.frames, fixture.palette, animation);
     const std::string tag = std::string(c.kind->name) + "_" + c.compression;
-    std::ofstream(dir / "script.txt") << "org 32768\n"
-                                      << tag << " " << c.compression << " " << fixture.dataType
-                                      << " \"" << (animation ? "frames" : "picture.bmp") << "\"\n";
-    const testrun::ProgramRun conversion =
-        testrun::RunProgram(PIXCRUNCH_PROGRAM, {"script.txt", "out.bin", "out.inc"}, dir);
-    ASSERT_EQ(conversion.exitCode, 0) << conversion.output << conversion.errors;
+    std::ostringstream script;
+    script << "org 32768\n"
+           << tag << " " << c.compression << " " << fixture.dataType << " \""
+           << (animation ? "frames" : "picture.bmp") << "\"\n";
+    Image drawn;
+    ASSERT_NO_FATAL_FAILURE(ConvertAndDraw(dir, script.str(), c.zoom, tag, &drawn));
 
     Image expected = fixture.expected;
     std::set<int> flashCells;
@@ -611,39 +681,7 @@ TEST_P(DrawnBack, EveryPixelIsWhatThePictureShows)
                 for (int x = 8 * (cell % 32); x < 8 * (cell % 32) + 8; ++x)
                     expected.At(x, y) = ScreenPixel(screen, x, y);
     }
-
-    // Zoom 3 is the default; the others are given in both forms.
-    std::vector<std::string> arguments = {"out.bin", "out.inc", "view"};
-    if (c.zoom == 1)
-        arguments.insert(arguments.begin(), {"--zoom", "1"});
-    else if (c.zoom != 3)
-        arguments.insert(arguments.begin(), "--zoom=" + std::to_string(c.zoom));
-    const testrun::ProgramRun view = testrun::RunProgram(PIXVIEW_PROGRAM, arguments, dir);
-    ASSERT_EQ(view.exitCode, 0) << view.errors;
-    EXPECT_TRUE(view.errors.empty()) << view.errors;
-
-    Image drawn;
-    std::string problem;
-    ASSERT_TRUE(ReadPng(dir / "view" / (tag + ".png"), &drawn, &problem)) << problem;
-    ASSERT_EQ(drawn.width, expected.width * c.zoom);
-    ASSERT_EQ(drawn.height, expected.height * c.zoom);
-
-    const int zoomed = 8 * c.zoom; // a cell's side in PNG pixels
-    int wrong = 0;
-    for (int y = 0; y < drawn.height; ++y)
-        for (int x = 0; x < drawn.width; ++x) {
-            Rgb want = expected.At(x / c.zoom, y / c.zoom);
-            if (flashCells.count(y / zoomed * 32 + x / zoomed)) {
-                const int cx = x % zoomed;
-                const int cy = y % zoomed;
-                if (cx == 0 || cy == 0 || cx == zoomed - 1 || cy == zoomed - 1)
-                    want = kOutline;
-            }
-            if (drawn.At(x, y) != want && ++wrong <= 10)
-                ADD_FAILURE() << "PNG pixel " << x << "," << y << " (Spectrum pixel " << x / c.zoom
-                              << "," << y / c.zoom << ") is " << drawn.At(x, y) << ", not " << want;
-        }
-    EXPECT_EQ(wrong, 0) << "pixels drawn wrong";
+    ExpectPixels(drawn, expected, c.zoom, flashCells);
 }
 
 std::string TestName(const testing::TestParamInfo<Case> &tested)
@@ -652,5 +690,216 @@ std::string TestName(const testing::TestParamInfo<Case> &tested)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, DrawnBack, testing::ValuesIn(AllCases()), TestName);
+
+// ---- Laid-out sprites and animations ----
+
+// Where a laid-out block's frames come from.
+enum class Source {
+    Picture,  // the whole picture is the one frame
+    Sheet,    // a picture of frames of kFrameWidth x kFrameHeight
+    Numbered, // an animation's numbered files, a frame each
+};
+
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 5;
+
+// A layout of one data type: the frames' source, the copies of each frame,
+// and the words of the other layout statements.
+struct LayoutCase {
+    const char *name;
+    const char *dataType;
+    Source source;
+    int shifts;
+    std::vector<const char *> options;
+};
+
+// clang-format off
+const LayoutCase kLayouts[] = {
+    // Every option alone.
+    {"frames", "maskedsprite", Source::Sheet, 1, {}},
+    {"shifts2", "maskedsprite", Source::Picture, 2, {}},
+    {"columns", "maskedsprite", Source::Picture, 1, {"columns"}},
+    {"upsidedown", "maskedsprite", Source::Picture, 1, {"upsidedown"}},
+    {"zigzag", "maskedsprite", Source::Picture, 1, {"zigzag"}},
+    {"interleavelines", "maskedsprite", Source::Picture, 1, {"interleave lines"}},
+    {"interleaveplanes", "maskedsprite", Source::Picture, 1, {"interleave planes"}},
+    {"graphicfirst", "maskedsprite", Source::Picture, 1, {"graphicfirst"}},
+    {"invertmask", "maskedsprite", Source::Picture, 1, {"invertmask"}},
+    // Shifts in column order.
+    {"shifts2columns", "maskedsprite", Source::Picture, 2, {"columns"}},
+    {"shifts4columns", "maskedsprite", Source::Picture, 4, {"columns"}},
+    {"shifts8columns", "maskedsprite", Source::Picture, 8, {"columns"}},
+    // Zigzag upside down, in rows and in columns.
+    {"zigzagupsidedown", "maskedsprite", Source::Picture, 1, {"zigzag", "upsidedown"}},
+    {"zigzagupsidedowncolumns", "maskedsprite", Source::Picture, 1,
+     {"zigzag", "upsidedown", "columns"}},
+    // Each interleave with the graphic first and the mask inverted.
+    {"bytesgraphicfirstinverted", "maskedsprite", Source::Picture, 1,
+     {"interleave bytes", "graphicfirst", "invertmask"}},
+    {"linesgraphicfirstinverted", "maskedsprite", Source::Picture, 1,
+     {"interleave lines", "graphicfirst", "invertmask"}},
+    {"planesgraphicfirstinverted", "maskedsprite", Source::Picture, 1,
+     {"interleave planes", "graphicfirst", "invertmask"}},
+    // Sheets with shifts.
+    {"sheetshifts4", "maskedsprite", Source::Sheet, 4, {}},
+    {"sheetshifts2", "maskedsprite", Source::Sheet, 2,
+     {"columns", "zigzag", "interleave lines", "invertmask"}},
+    // Unmasked sprites (the mask options do not shape them) and line
+    // animations.
+    {"unmaskedshifts8", "unmaskedsprite", Source::Picture, 8, {"columns", "upsidedown", "zigzag"}},
+    {"unmaskedsheetshifts2", "unmaskedsprite", Source::Sheet, 2, {}},
+    {"unmaskedcolumns", "unmaskedsprite", Source::Picture, 1, {"columns", "invertmask"}},
+    {"lineanimsheetshifts4", "lineanim", Source::Sheet, 4, {"zigzag"}},
+    {"lineanimnumberedshifts2", "lineanim", Source::Numbered, 2, {"columns"}},
+    {"lineanimnumbered", "lineanim", Source::Numbered, 1, {"upsidedown", "zigzag"}},
+};
+// clang-format on
+
+bool Masked(const LayoutCase &layout)
+{
+    return std::strcmp(layout.dataType, "maskedsprite") == 0;
+}
+
+// The pictures the block is converted from: one picture (24 x 9), a sheet
+// of 3 x 2 frames, or three numbered frames.
+std::vector<Rows> SourcePictures(const LayoutCase &layout)
+{
+    const Pick pick = Masked(layout) ? MaskedIndex : AnyIndex;
+    switch (layout.source) {
+    case Source::Picture:
+        return {Pattern(24, 9, 30, pick)};
+    case Source::Sheet:
+        return {Pattern(3 * kFrameWidth, 2 * kFrameHeight, 31, pick)};
+    case Source::Numbered:
+        break;
+    }
+    std::vector<Rows> frames;
+    for (uint32_t frame = 0; frame < 3; ++frame)
+        frames.push_back(Pattern(kFrameWidth, kFrameHeight, 32 + frame, pick));
+    return frames;
+}
+
+// The frames in the block's order: a sheet's left to right, then top to
+// bottom.
+std::vector<Rows> FramesOf(const LayoutCase &layout, const std::vector<Rows> &pictures)
+{
+    if (layout.source != Source::Sheet)
+        return pictures;
+    const Rows &sheet = pictures[0];
+    std::vector<Rows> frames;
+    for (int top = 0; top < Height(sheet); top += kFrameHeight)
+        for (int left = 0; left < Width(sheet); left += kFrameWidth) {
+            Rows frame;
+            for (int y = top; y < top + kFrameHeight; ++y)
+                frame.emplace_back(sheet[static_cast<size_t>(y)].begin() + left,
+                                   sheet[static_cast<size_t>(y)].begin() + left + kFrameWidth);
+            frames.push_back(frame);
+        }
+    return frames;
+}
+
+int CopyWidth(const LayoutCase &layout, int frameWidth)
+{
+    return layout.shifts > 1 ? frameWidth + 8 : frameWidth;
+}
+
+// The bytes of the block: every copy of every frame, a byte (two when
+// masked) for each 8 pixels of a copy's rows.
+int BlockSize(const LayoutCase &layout, const std::vector<Rows> &frames)
+{
+    const int groups = CopyWidth(layout, Width(frames[0])) / 8;
+    return static_cast<int>(frames.size()) * layout.shifts * groups * Height(frames[0]) *
+           (Masked(layout) ? 2 : 1);
+}
+
+// What pixview must draw: the frames side by side, each frame's copies
+// under it, 2 see-through pixels between two frames and between two
+// copies. Copy c holds the frame c * 8 / shifts pixels from its left, and
+// see-through pixels (masked) or paper beside it.
+Image LaidOut(const LayoutCase &layout, const std::vector<Rows> &frames, const Palette &palette)
+{
+    const int width = Width(frames[0]), height = Height(frames[0]);
+    const int copyWidth = CopyWidth(layout, width);
+    const int stepX = copyWidth + 2, stepY = height + 2;
+    Image image(static_cast<int>(frames.size()) * stepX - 2, layout.shifts * stepY - 2);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            Rgb &pixel = image.At(x, y);
+            pixel = Checker(x, y);
+            const int copy = y / stepY, down = y % stepY;
+            const int along = x % stepX - copy * 8 / layout.shifts;
+            if (x % stepX >= copyWidth || down >= height)
+                continue; // between two frames or two copies
+            if (along < 0 || along >= width) {
+                if (!Masked(layout))
+                    pixel = kPaper;
+                continue;
+            }
+            const Rgb colour =
+                palette[IndexAt(frames[static_cast<size_t>(x / stepX)], along, down)];
+            if (!Masked(layout) || !IsMaskColour(colour))
+                pixel = IsInk(colour) ? kInk : kPaper;
+        }
+    return image;
+}
+
+struct LayoutRun {
+    const LayoutCase *layout;
+    const char *compression;
+};
+
+// Every layout under every compression; word compression where the block
+// has an even size, as it needs.
+std::vector<LayoutRun> LayoutRuns()
+{
+    std::vector<LayoutRun> runs;
+    for (const LayoutCase &layout : kLayouts) {
+        const bool even = BlockSize(layout, FramesOf(layout, SourcePictures(layout))) % 2 == 0;
+        for (const char *compression : kCompressions)
+            if (even || std::strcmp(compression, "compressword") != 0)
+                runs.push_back({&layout, compression});
+    }
+    return runs;
+}
+
+std::string LayoutRunName(const LayoutRun &run)
+{
+    return std::string(run.layout->name) + "_" + (run.compression + std::strlen("compress"));
+}
+
+void PrintTo(const LayoutRun &run, std::ostream *out)
+{
+    *out << LayoutRunName(run);
+}
+
+class LaidOutDrawnBack : public testing::TestWithParam<LayoutRun> {};
+
+TEST_P(LaidOutDrawnBack, EveryFrameAndCopyIsWhatThePictureShows)
+{
+    const LayoutCase &layout = *GetParam().layout;
+    const fs::path dir = CaseFolder("layout-" + LayoutRunName(GetParam()));
+    const Palette palette = SpectrumPalette();
+    const std::vector<Rows> pictures = SourcePictures(layout);
+    WritePictures(dir, pictures, palette, layout.source == Source::Numbered);
+
+    std::ostringstream script;
+    script << "org 32768\n";
+    if (layout.source == Source::Sheet)
+        script << "layout frames " << kFrameWidth << " " << kFrameHeight << "\n";
+    if (layout.shifts > 1)
+        script << "layout shifts " << layout.shifts << "\n";
+    for (const char *option : layout.options)
+        script << "layout " << option << "\n";
+    script << "laidout " << GetParam().compression << " " << layout.dataType << " \""
+           << (layout.source == Source::Numbered ? "frames" : "picture.bmp") << "\"\n";
+    Image drawn;
+    ASSERT_NO_FATAL_FAILURE(ConvertAndDraw(dir, script.str(), 3, "laidout", &drawn));
+    ExpectPixels(drawn, LaidOut(layout, FramesOf(layout, pictures), palette), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LaidOutDrawnBack, testing::ValuesIn(LayoutRuns()),
+                         [](const testing::TestParamInfo<LayoutRun> &tested) {
+                             return LayoutRunName(tested.param);
+                         });
 
 } // namespace
