@@ -61,6 +61,22 @@ std::set<std::string> Listing(const fs::path &folder)
     return names;
 }
 
+// A fault in one block's lines or data: that block is not drawn, the others
+// are, and the one line names the include file's line and the block.
+struct BlockFault {
+    const char *name;
+    std::string (*bin)(std::string);
+    std::string (*inc)(std::string);
+    const char *stderrText;
+    std::set<std::string> pictures;
+};
+
+// Names a case by its name in test output.
+void PrintTo(const BlockFault &fault, std::ostream *out)
+{
+    *out << fault.name;
+}
+
 // One conversion, made once: a raw block, a byte-compressed sprite, a
 // ZX0-compressed greyscale picture, then, without headers, a
 // word-compressed raw block.
@@ -68,11 +84,7 @@ class PixviewRefusals : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        // The tests run as processes of their own, side by side: each makes
-        // the conversion in a folder of its own.
-        const fs::path dir = kRoot / ("base-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        const fs::path dir = SuiteFolder("base");
         WriteText(dir / "data.bin", "0123456789");
         WriteText(dir / "tail.bin", "abababababab");
         std::vector<std::vector<uint8_t>> ship(8, std::vector<uint8_t>(16, 7));
@@ -92,12 +104,29 @@ class PixviewRefusals : public ::testing::Test {
                                       "shade compresszx0 greyscale \"shade.bmp\"\n"
                                       "headers off\n"
                                       "tail compressword raw \"tail.bin\"\n");
-        ASSERT_EQ(testrun::RunProgram(PIXCRUNCH_PROGRAM, {"script.txt", "out.bin", "out.inc"}, dir)
-                      .exitCode,
-                  0);
-        bin = ReadText(dir / "out.bin");
-        inc = ReadText(dir / "out.inc");
+        Convert(dir, &bin, &inc);
         baseFolder = dir;
+    }
+
+    // A fresh folder for a conversion made once for a suite: its tests run
+    // as processes of their own, side by side, so each has its own.
+    static fs::path SuiteFolder(const std::string &name)
+    {
+        const fs::path dir = kRoot / (name + "-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
+    }
+
+    // Runs the real pixcrunch on script.txt in `dir` and reads the binary
+    // and include file it wrote.
+    static void Convert(const fs::path &dir, std::string *binText, std::string *incText)
+    {
+        const testrun::ProgramRun run =
+            testrun::RunProgram(PIXCRUNCH_PROGRAM, {"script.txt", "out.bin", "out.inc"}, dir);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        *binText = ReadText(dir / "out.bin");
+        *incText = ReadText(dir / "out.inc");
     }
 
     static void TearDownTestSuite() { fs::remove_all(baseFolder); }
@@ -133,6 +162,44 @@ class PixviewRefusals : public ::testing::Test {
         return testrun::RunProgram(PIXVIEW_PROGRAM, arguments, dir);
     }
 
+    // Runs pixview on the sound files `soundBin` and `soundInc` with the
+    // fault made in them, and checks its one line, exit code and files. In
+    // the expected line, LINE stands for the block's data-type line in the
+    // include file (LINE+N for the Nth line after it), and DELTA for the
+    // delta the sound include file gives.
+    static void ExpectBlockFault(const BlockFault &fault, const std::string &soundBin,
+                                 const std::string &soundInc)
+    {
+        const std::string faultyInc = fault.inc(soundInc);
+        const fs::path dir = CaseFolder(fault.name, fault.bin(soundBin), faultyInc);
+        const testrun::ProgramRun run = View(dir);
+        EXPECT_EQ(run.exitCode, 255);
+        std::string expected = fault.stderrText;
+        const size_t quote = expected.find('\'');
+        const std::string tag =
+            expected.substr(quote + 1, expected.find('\'', quote + 1) - quote - 1);
+        const size_t address = faultyInc.find(tag + "_address equ");
+        const auto typeLine =
+            faultyInc.begin() + static_cast<long>(faultyInc.rfind("; Data type:", address));
+        const long line = std::count(faultyInc.begin(), typeLine, '\n') + 1;
+        const size_t at = expected.find("LINE");
+        if (at != std::string::npos && expected[at + 4] == '+')
+            expected.replace(at, 6, std::to_string(line + expected[at + 5] - '0'));
+        else if (at != std::string::npos)
+            expected.replace(at, 4, std::to_string(line));
+        for (size_t delta; (delta = expected.find("DELTA")) != std::string::npos;) {
+            const size_t value = soundInc.find(tag + "_delta equ ") + tag.size() + 11;
+            expected.replace(delta, 5, soundInc.substr(value, soundInc.find('\n', value) - value));
+        }
+        EXPECT_EQ(run.errors, expected);
+        std::set<std::string> expectedFiles = {"out.bin", "out.inc", "view/", "view/index.html"};
+        for (const std::string &picture : fault.pictures)
+            expectedFiles.insert("view/" + picture);
+        EXPECT_EQ(Listing(dir), expectedFiles);
+        const std::string page = ReadText(dir / "view/index.html");
+        EXPECT_NE(page.find("<p class=\"error\">Not drawn: "), std::string::npos);
+    }
+
     static std::string bin;
     static std::string inc;
     static fs::path baseFolder;
@@ -159,22 +226,7 @@ TEST_F(PixviewRefusals, SoundFilesDrawEveryPictureBlock)
           "<img src=\"ship.png\" width=\"48\" height=\"24\"",
           "<img src=\"shade.png\" width=\"24\" height=\"12\"", "zx0", "byte", "word", "Bytes free"})
         EXPECT_NE(page.find(text), std::string::npos) << "no '" << text << "' in the page";
-}
-
-// A fault in one block's lines or data: that block is not drawn, the others
-// are, and the one line names the include file's line and the block.
-struct BlockFault {
-    const char *name;
-    std::string (*bin)(std::string);
-    std::string (*inc)(std::string);
-    const char *stderrText;
-    std::set<std::string> pictures;
-};
-
-// Names a case by its name in test output.
-void PrintTo(const BlockFault &fault, std::ostream *out)
-{
-    *out << fault.name;
+    EXPECT_EQ(page.find("Layout"), std::string::npos); // no block is laid out
 }
 
 std::string Same(std::string text)
@@ -245,40 +297,215 @@ class PixviewBlockFaults : public PixviewRefusals,
 
 TEST_P(PixviewBlockFaults, OneLineAndTheOtherBlocksDrawn)
 {
-    const BlockFault &fault = GetParam();
-    const std::string faultyInc = fault.inc(inc);
-    const fs::path dir = CaseFolder(fault.name, fault.bin(bin), faultyInc);
-    const testrun::ProgramRun run = View(dir);
-    EXPECT_EQ(run.exitCode, 255);
-    // The line names the block's data-type line in the include file; DELTA
-    // stands for the delta the sound include file gives.
-    std::string expected = fault.stderrText;
-    const std::string tag =
-        expected.substr(expected.find('\'') + 1,
-                        expected.find('\'', expected.find('\'') + 1) - expected.find('\'') - 1);
-    const size_t address = faultyInc.find(tag + "_address equ");
-    const size_t typeLine = faultyInc.rfind("; Data type:", address);
-    const long line =
-        std::count(faultyInc.begin(), faultyInc.begin() + static_cast<long>(typeLine), '\n') + 1;
-    expected = Replace(expected, "LINE", std::to_string(line));
-    const size_t delta = inc.find("shade_delta equ ") + 16;
-    for (size_t at; (at = expected.find("DELTA")) != std::string::npos;)
-        expected.replace(at, 5, inc.substr(delta, inc.find('\n', delta) - delta));
-    EXPECT_EQ(run.errors, expected);
-    std::set<std::string> expectedFiles = {"out.bin", "out.inc", "view/", "view/index.html"};
-    for (const std::string &picture : fault.pictures)
-        expectedFiles.insert("view/" + picture);
-    EXPECT_EQ(Listing(dir), expectedFiles);
-    const std::string page = ReadText(dir / "view/index.html");
-    EXPECT_NE(page.find("<p class=\"error\">Not drawn: "), std::string::npos);
+    ExpectBlockFault(GetParam(), bin, inc);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, PixviewBlockFaults, ::testing::ValuesIn(kBlockFaults),
-                         [](const ::testing::TestParamInfo<BlockFault> &param) {
-                             std::string name = param.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+std::string FaultName(const ::testing::TestParamInfo<BlockFault> &param)
+{
+    std::string name = param.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PixviewBlockFaults, ::testing::ValuesIn(kBlockFaults), FaultName);
+
+// A conversion of laid-out blocks, made once: a masked sheet of two 8x4
+// frames with 2 copies each, an unmasked 16x8 sprite with 4 copies, and a
+// raw block, all uncompressed behind headers. The payloads lie at bytes 3
+// (walk: copies of 16 bytes), 70 (coin: copies of 24 bytes) and 169.
+class PixviewLayouts : public PixviewRefusals {
+  protected:
+    static void SetUpTestSuite()
+    {
+        const fs::path dir = SuiteFolder("layouts");
+        WriteText(dir / "data.bin", "0123456789");
+        // Black, white, and index 11, bright magenta, the mask colour.
+        std::vector<std::vector<uint8_t>> sheet(4, std::vector<uint8_t>(16));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x) {
+                uint8_t &index = sheet[static_cast<size_t>(y)][static_cast<size_t>(x)];
+                index = (x * y) % 2 ? 0 : 7;
+                if ((x + y) % 3 == 0)
+                    index = 11;
+            }
+        WriteFileBytes(dir / "sheet.bmp", Picture(sheet).Bytes());
+        std::vector<std::vector<uint8_t>> coin(8, std::vector<uint8_t>(16, 7));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 4 - y / 2; x < 12 + y / 2; ++x)
+                coin[static_cast<size_t>(y)][static_cast<size_t>(x)] = 0;
+        WriteFileBytes(dir / "coin.bmp", Picture(coin).Bytes());
+        WriteText(dir / "script.txt", "org 32768\n"
+                                      "layout frames 8 4\nlayout shifts 2\n"
+                                      "walk compressnone maskedsprite \"sheet.bmp\"\n"
+                                      "layout default\nlayout shifts 4\n"
+                                      "coin compressnone unmaskedsprite \"coin.bmp\"\n"
+                                      "layout default\n"
+                                      "bytes compressnone raw \"data.bin\"\n");
+        Convert(dir, &layoutBin, &layoutInc);
+        layoutFolder = dir;
+    }
+
+    static void TearDownTestSuite() { fs::remove_all(layoutFolder); }
+
+    static std::string layoutBin;
+    static std::string layoutInc;
+    static fs::path layoutFolder;
+};
+
+std::string PixviewLayouts::layoutBin;
+std::string PixviewLayouts::layoutInc;
+fs::path PixviewLayouts::layoutFolder;
+
+TEST_F(PixviewLayouts, SoundFilesDrawEveryFrameAndCopy)
+{
+    const fs::path dir = CaseFolder("layout-sound", layoutBin, layoutInc);
+    const testrun::ProgramRun run = View(dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, "Drew maskedsprite 'walk' to view/walk.png\n"
+                          "Drew unmaskedsprite 'coin' to view/coin.png\n"
+                          "Wrote view/index.html\n");
+    // Two frames of 16-pixel copies across, two copies of 4 rows down, 2
+    // pixels between them; one frame of 24-pixel copies, four of 8 rows.
+    const std::string page = ReadText(dir / "view/index.html");
+    for (const char *text :
+         {"<img src=\"walk.png\" width=\"102\" height=\"30\"",
+          "<tr><th>Layout</th><td>frames 8 4, shifts 2; frames &times; shifts: 2 &times; 2, 16 "
+          "bytes a copy</td></tr>",
+          "<img src=\"coin.png\" width=\"72\" height=\"114\"",
+          "<tr><th>Layout</th><td>shifts 4; frames &times; shifts: 1 &times; 4, 24 bytes a "
+          "copy</td></tr>"})
+        EXPECT_NE(page.find(text), std::string::npos) << "no '" << text << "' in the page";
+    EXPECT_EQ(page.find("<th>Layout</th>", page.find("<h2>bytes</h2>")), std::string::npos);
+}
+
+// The text with the bits `mask` of byte `at` flipped.
+std::string FlipBits(std::string text, size_t at, int mask)
+{
+    text[at] = static_cast<char>(text[at] ^ mask);
+    return text;
+}
+
+const BlockFault kLayoutFaults[] = {
+    // Copies that are not their frame shifted: the last pixel of copy 1's
+    // first graphic byte, the first of frame 1's copy 1's first mask byte,
+    // the last of the coin's copy 0's third byte.
+    {"copy-differs",
+     [](std::string text) { return FlipBits(text, 3 + 16 + 1, 0x01); },
+     Same,
+     "pixview: out.inc:LINE: block 'walk': copy 1 of frame 0 is not copy 0 shifted 4 pixels "
+     "right: its pixel 7,0 differs\n",
+     {"coin.png"}},
+    {"copy-not-see-through",
+     [](std::string text) { return FlipBits(text, 3 + 48, 0x80); },
+     Same,
+     "pixview: out.inc:LINE: block 'walk': copy 1 of frame 1: its pixel 0,0, outside the frame, is "
+     "not see-through\n",
+     {"coin.png"}},
+    {"copy-not-paper",
+     [](std::string text) { return FlipBits(text, 70 + 2, 0x01); },
+     Same,
+     "pixview: out.inc:LINE: block 'coin': copy 0 of frame 0: its pixel 23,0, outside the frame, "
+     "is not paper\n",
+     {"walk.png"}},
+    // Layout labels that disagree.
+    {"shifts-disagree",
+     Same,
+     [](std::string text) { return Replace(text, "walk_shifts equ 2", "walk_shifts equ 4"); },
+     "pixview: out.inc:LINE: block 'walk': walk_shifts is 4, its layout line gives 2\n",
+     {"coin.png"}},
+    {"copy-size-disagrees",
+     Same,
+     [](std::string text) {
+         return Replace(text, "walk_copy_size equ 16", "walk_copy_size equ 18");
+     },
+     "pixview: out.inc:LINE: block 'walk': walk_copy_size is 18, its other lines give 16 bytes\n",
+     {"coin.png"}},
+    {"frame-size-disagrees",
+     Same,
+     [](std::string text) {
+         return Replace(text, "coin_frame_size equ 96", "coin_frame_size equ 24");
+     },
+     "pixview: out.inc:LINE: block 'coin': coin_frame_size is 24, its other lines give 96 bytes\n",
+     {"walk.png"}},
+    {"frames-disagree",
+     Same,
+     [](std::string text) { return Replace(text, "walk_frames equ 2", "walk_frames equ 3"); },
+     "pixview: out.inc:LINE: block 'walk': walk_size is 64, its other lines give 96 bytes\n",
+     {"coin.png"}},
+    {"frames-missing",
+     Same,
+     [](std::string text) { return Replace(text, "walk_frames equ 2\n", ""); },
+     "pixview: out.inc:LINE: block 'walk': the block has no 'walk_frames' line\n",
+     {"coin.png"}},
+    {"frame-size-not-the-layouts",
+     Same,
+     [](std::string text) {
+         return Replace(text, "; Layout: frames 8 4,", "; Layout: frames 16 4,");
+     },
+     "pixview: out.inc:LINE: block 'walk': its lines give frames of 8 x 4 pixels, its layout line "
+     "16 x 4\n",
+     {"coin.png"}},
+    // Layout lines that pixcrunch does not write.
+    {"layout-on-raw",
+     Same,
+     [](std::string text) {
+         return Replace(text, "; Data type: raw\n", "; Data type: raw\n; Layout: shifts 2\n");
+     },
+     "pixview: out.inc:LINE+1: block 'bytes': it has a layout line, which a raw block cannot "
+     "have\n",
+     {"walk.png", "coin.png"}},
+    {"unknown-word",
+     Same,
+     [](std::string text) {
+         return Replace(text, "; Layout: shifts 4\n", "; Layout: shifts 4, sideways\n");
+     },
+     "pixview: out.inc:LINE+1: block 'coin': its layout line has 'sideways', which is no layout "
+     "option\n",
+     {"walk.png"}},
+    {"bad-argument",
+     Same,
+     [](std::string text) { return Replace(text, "; Layout: shifts 4\n", "; Layout: shifts 3\n"); },
+     "pixview: out.inc:LINE+1: block 'coin': Layout shifts expects 1, 2, 4 or 8\n",
+     {"walk.png"}},
+    {"words-out-of-order",
+     Same,
+     [](std::string text) {
+         return Replace(text, "; Layout: frames 8 4, shifts 2\n",
+                        "; Layout: shifts 2, frames 8 4\n");
+     },
+     "pixview: out.inc:LINE+1: block 'walk': its layout line is 'shifts 2, frames 8 4', where "
+     "pixcrunch writes 'frames 8 4, shifts 2'\n",
+     {"coin.png"}},
+    {"mask-option-unmasked",
+     Same,
+     [](std::string text) {
+         return Replace(text, "; Layout: shifts 4\n", "; Layout: shifts 4, invertmask\n");
+     },
+     "pixview: out.inc:LINE+1: block 'coin': its layout line is 'shifts 4, invertmask', where "
+     "pixcrunch writes 'shifts 4'\n",
+     {"walk.png"}},
+    {"layout-line-misplaced",
+     Same,
+     [](std::string text) {
+         return Replace(text, "; Layout: shifts 4\n; Input file: coin.bmp\n",
+                        "; Input file: coin.bmp\n; Layout: shifts 4\n");
+     },
+     "pixview: out.inc:LINE+2: block 'coin': its layout line does not come right after its "
+     "data-type line\n",
+     {"walk.png"}},
+};
+
+class PixviewLayoutFaults : public PixviewLayouts,
+                            public ::testing::WithParamInterface<BlockFault> {};
+
+TEST_P(PixviewLayoutFaults, OneLineAndTheOtherBlocksDrawn)
+{
+    ExpectBlockFault(GetParam(), layoutBin, layoutInc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PixviewLayoutFaults, ::testing::ValuesIn(kLayoutFaults),
+                         FaultName);
 
 // Faults of the whole file: one line each, exit 255.
 TEST_F(PixviewRefusals, FileFaults)
