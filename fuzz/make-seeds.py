@@ -16,8 +16,9 @@ and mutate.
 The pixview seeds (fuzz/corpus/pixview/) are binary and include files that
 BUILD/pixcrunch writes: every data type under every compression, with headers
 on and off and with and without org, from the example project's pictures;
-every data type in one file; the example project itself (examples/convert.sh,
-which needs the assembler); and a few runs that are refused. Each is a zoom
+every data type in one file; laid-out sprites and animations (layout lines
+and their labels); the example project itself (examples/convert.sh, which
+needs the assembler); and a few runs that are refused. Each is a zoom
 line (or none), then "@@ a.bin" and "@@ a.inc" and their bytes.
 
 Usage: fuzz/make-seeds.py [BUILD] [HARNESS...]
@@ -157,6 +158,18 @@ example_blocks = [
 compressions = ["compressnone", "compressbyte", "compressword", "compresszx0", "compressbest"]
 
 
+# The layouts of the pixview seeds, as the words of their layout
+# statements: a sheet with every copy, each line order, each interleave with
+# the mask options.
+pixview_layouts = {
+    "sheet-shifts8": ["frames 8 8", "shifts 8"],
+    "sheet-shifts2-columns": ["frames 8 8", "shifts 2", "columns", "zigzag"],
+    "shifts4-upsidedown-zigzag": ["shifts 4", "upsidedown", "zigzag"],
+    "columns-interleave-lines": ["columns", "interleave lines", "graphicfirst", "invertmask"],
+    "interleave-planes-shifts2": ["interleave planes", "invertmask", "shifts 2"],
+}
+
+
 def pixview_seed(zoom, binary, include):
     """A pixview harness input: the zoom line, then the two files."""
     return zoom.encode() + b"\n@@ a.bin\n" + binary + b"\n@@ a.inc\n" + include
@@ -210,6 +223,22 @@ def pixview_seeds():
                 lines.append('%s %s %s "%s"' % (tag, compression, data_type, name))
             seeds["every-type-" + compression[8:]] = pixview_seed(
                 "2", *convert("\n".join(lines) + "\n"))
+
+        # Laid-out sprites and animations: each layout over the example's
+        # sprites and walk frames (the player as a sheet of 8x8 frames too),
+        # under the compressions in turn, headers on and off.
+        for number, (name, options) in enumerate(sorted(pixview_layouts.items())):
+            compression = compressions[number % len(compressions)]
+            lines = ["org 32768"] + (["headers off"] if number % 2 else [])
+            lines += ["layout " + option for option in options]
+            for tag, data_type, picture in (("player", "maskedsprite", "gfx/player.png"),
+                                            ("coin", "unmaskedsprite", "gfx/coin.bmp"),
+                                            ("walk", "lineanim", "gfx/walk")):
+                if data_type == "lineanim" and options[0].startswith("frames"):
+                    picture = "gfx/player.png"
+                lines.append('%s %s %s "%s"' % (tag, compression, data_type, picture))
+            seeds["layout-" + name] = pixview_seed(
+                str(1 + number % 4), *convert("\n".join(lines) + "\n"))
 
         # The example project.
         subprocess.run([os.path.join(examples, "convert.sh"), pixcrunch,

@@ -78,23 +78,27 @@ bool StartsWith(const std::string &text, const std::string &start)
 // data must match and which is at most a block's capacity: at most 10 pixels
 // a byte (8 a byte of one-bit pixels, and the strips between the frames of an
 // animation at most 2 more), or a whole screen for a full-screen mask, whose
-// run-length stream may be far shorter than the screen it covers. Tile
-// pictures and colour tiles draw 64 pixels for each of their TAG_charwidth x
-// TAG_charheight cells. The largest of each line found among a block's lines
-// counts, whatever tag it carries.
+// run-length stream may be far shorter than the screen it covers. A block
+// with a layout line draws at most 27 pixels a byte: its copies of two
+// groups or more, one row high, with the strips beside and under each (9
+// pixels a byte across, 3 rows down). Tile pictures and colour tiles draw
+// 64 pixels for each of their TAG_charwidth x TAG_charheight cells. The
+// largest of each line found among a block's lines counts, whatever tag it
+// carries.
 long long DrawingBound(const std::string &include)
 {
     long long total = 0;
     long long size = -1, across = -1, down = -1;
-    bool fullScreen = false;
+    bool fullScreen = false, laidOut = false;
     const auto endBlock = [&] {
         long long pixels = 0;
         if (size >= 0)
-            pixels = fullScreen ? kScreenPixels : 10 * size;
+            pixels = fullScreen ? kScreenPixels : (laidOut ? 27 : 10) * size;
         if (across >= 0 && down >= 0)
             pixels = std::max(pixels, 64 * std::min(across * down, kBlockCapacity));
         total += pixels;
         size = across = down = -1;
+        laidOut = false;
     };
     for (std::string line : Lines(include)) {
         if (!line.empty() && line.back() == '\r')
@@ -104,6 +108,8 @@ long long DrawingBound(const std::string &include)
             endBlock();
             fullScreen = line == typeLine + DataTypeOf(DataType::FullScreenMask).line;
         }
+        if (StartsWith(line, "; Layout: "))
+            laidOut = true;
         const size_t at = line.rfind(" equ ");
         if (at == std::string::npos)
             continue;
