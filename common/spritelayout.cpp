@@ -143,13 +143,13 @@ bool Parse(const std::string &words, Layout *layout, std::string *error)
         std::vector<std::string> arguments;
         for (int i = 0; i < ArgumentsOf(word).count && option >> argument; ++i)
             arguments.push_back(argument);
-        if (word == "default" || !IsStatementWord(word) || option >> extra) {
+        std::string applyError;
+        if (word == "default" || !IsStatementWord(word) || option >> extra ||
+            !Apply(*layout, word, arguments, &applyError)) {
             *error = "its layout line has '" + words.substr(start, end - start) +
                      "', which is no layout option";
             return false;
         }
-        if (!Apply(*layout, word, arguments, error))
-            return false;
         start = end + 2;
     }
     return true;

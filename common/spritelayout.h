@@ -69,7 +69,7 @@ bool Apply(Layout &layout, const std::string &word, const std::vector<std::strin
 // sprites alone. Empty when the block is laid out as by default.
 std::string Describe(const Layout &layout, bool masked);
 // The layout that a line written by Describe stands for; false, with
-// `error` set, for text Describe does not write.
+// `error` set to a line naming the first option that is not one.
 bool Parse(const std::string &words, Layout *layout, std::string *error);
 
 // ---- The order of the bytes ----

@@ -466,7 +466,8 @@ const BlockFault kLayoutFaults[] = {
     {"bad-argument",
      Same,
      [](std::string text) { return Replace(text, "; Layout: shifts 4\n", "; Layout: shifts 3\n"); },
-     "pixview: out.inc:LINE+1: block 'coin': Layout shifts expects 1, 2, 4 or 8\n",
+     "pixview: out.inc:LINE+1: block 'coin': its layout line has 'shifts 3', which is no layout "
+     "option\n",
      {"walk.png"}},
     {"words-out-of-order",
      Same,
