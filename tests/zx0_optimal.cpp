@@ -26,6 +26,8 @@
 // the plain cost of literals ending at q is in bestLiterals).
 #include "zx0_optimal.h"
 
+#include "common/spectrum.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -303,4 +305,185 @@ std::vector<zx0::Command> OptimalParse(const unsigned char *data, int size, long
     return commands;
 }
 
+namespace {
+
+// The spread of gamma codes of command lengths in a block: from 1 bit
+// (length 1) to 31 bits (lengths of 2^15 and more).
+constexpr int kGammaSpread = zx0::GammaBits(spectrum::kBlockCapacity) - zx0::GammaBits(1);
+
+// The places a command that keeps the offset may start from, as in
+// Candidates, but at most kGammaSpread of them. A start that costs
+// kGammaSpread or more beyond the earliest kept one can never beat it: no
+// command from it saves more than that on its gamma code. The costs kept
+// rise strictly with the start, so no more than kGammaSpread of them fit.
+class FewStarts {
+  public:
+    void Add(int pos, int value)
+    {
+        while (count > 0 && entries[count - 1].value >= value)
+            --count;
+        if (count > 0 && value - entries[0].value >= kGammaSpread)
+            return;
+        entries[count++] = {pos, value};
+    }
+
+    void Clear() { count = 0; }
+
+    // The least of value + the gamma code of a command from the start to
+    // `end` (after every start kept).
+    int Cheapest(int end) const
+    {
+        int cheapest = kInfinity;
+        for (int i = 0; i < count; ++i)
+            cheapest = std::min(cheapest, entries[i].value + zx0::GammaBits(end - entries[i].pos));
+        return cheapest;
+    }
+
+  private:
+    struct Entry {
+        int pos;
+        int value;
+    };
+    Entry entries[kGammaSpread];
+    int count = 0;
+};
+
+// The least of values[lo..hi] over the positions settled so far (a sparse
+// table of minima, extended as each position is settled).
+class RangeLeast {
+  public:
+    explicit RangeLeast(int size)
+    {
+        table.assign(static_cast<size_t>(Log2(size) + 1),
+                     std::vector<int>(static_cast<size_t>(size), kInfinity));
+    }
+
+    void Settle(int pos, int value)
+    {
+        At(0, pos) = value;
+        for (int k = 1; (1 << k) <= pos + 1; ++k) {
+            const int from = pos - (1 << k) + 1;
+            At(k, from) = std::min(At(k - 1, from), At(k - 1, from + (1 << (k - 1))));
+        }
+    }
+
+    int Least(int lo, int hi) const
+    {
+        const int k = Log2(hi - lo + 1);
+        return std::min(At(k, lo), At(k, hi - (1 << k) + 1));
+    }
+
+  private:
+    int &At(int k, int pos) { return table[static_cast<size_t>(k)][static_cast<size_t>(pos)]; }
+    int At(int k, int pos) const { return table[static_cast<size_t>(k)][static_cast<size_t>(pos)]; }
+
+    std::vector<std::vector<int>> table;
+};
+
+} // namespace
+
+long OptimalBits(const unsigned char *data, int size)
+{
+    const int n = size;
+    const int maxOffset = std::min(n - 1, zx0::kMaxOffset);
+    const auto at = [](int pos) { return static_cast<size_t>(pos); };
+
+    // The cheapest state at each position, for new copies, which may follow
+    // any state; position 0 holds no command, so no copy starts there.
+    RangeLeast best(n + 1);
+    // Per offset: the matching run that ends at the current position (its
+    // length, and the position after the last byte that matched), where a
+    // literal run may start and keep the offset (copy states), and where a
+    // repeat copy may start (literal states within the run).
+    std::vector<int> run(at(maxOffset + 1), 0);
+    std::vector<int> matchedTo(at(maxOffset + 1), -1);
+    std::vector<FewStarts> literalsFrom(at(maxOffset + 1));
+    std::vector<FewStarts> repeatFrom(at(maxOffset + 1));
+    FewStarts anyLiteralsFrom;
+    // A literal run from p to q costs C(p) + 1 + gamma + 8 (q - p): the
+    // starts hold C(p) - 8p. The stream starts as if after a copy with last
+    // offset 1, with one bit less for the indicator it leaves out.
+    anyLiteralsFrom.Add(0, -1);
+    if (maxOffset >= 1)
+        literalsFrom[1].Add(0, -1);
+    // Only offsets at which a byte matches hold states: the positions of
+    // each byte value so far lead to them.
+    std::vector<int> positionsOf[256];
+
+    // A new copy of length m + 1 costs best(p) + gamma(m) + the offset's
+    // bits. bandLeast[k]: the least best(p) + gamma(m) over the lengths of
+    // bands below k, m in [2^j, 2^(j+1)) for j < k.
+    const int bands = Log2(std::max(n, 1)) + 2;
+    std::vector<int> bandLeast(at(bands), kInfinity);
+    struct Copy {
+        int offset;
+        int cost;
+    };
+    std::vector<Copy> copies;
+    int finalCost = kInfinity;
+    for (int q = 1; q <= n; ++q) {
+        bandLeast[0] = kInfinity;
+        for (int k = 0; k + 1 < bands; ++k) {
+            int least = kInfinity;
+            if ((1 << k) + 1 <= q)
+                least = best.Least(std::max(0, q - (1 << (k + 1))), q - (1 << k) - 1) + 2 * k + 1;
+            bandLeast[at(k + 1)] = std::min(bandLeast[at(k)], least);
+        }
+
+        // Copies ending at q, at the offsets where byte q - 1 matches.
+        const int last = q - 1;
+        std::vector<int> &lastPositions = positionsOf[data[last]];
+        copies.clear();
+        int bestCopy = kInfinity;
+        for (auto it = lastPositions.rbegin();
+             it != lastPositions.rend() && last - *it <= maxOffset; ++it) {
+            const int o = last - *it;
+            const size_t of = at(o);
+            const int r = matchedTo[of] == last ? run[of] + 1 : 1;
+            run[of] = r;
+            matchedTo[of] = q;
+            int copyCost = repeatFrom[of].Cheapest(q) + 1;
+            if (r >= 2) {
+                // Lengths up to r: whole bands below K, then the part of
+                // band K that the run reaches.
+                const int k = Log2(r - 1);
+                const int newCopy =
+                    std::min(bandLeast[at(k)], best.Least(q - r, q - (1 << k) - 1) + 2 * k + 1) +
+                    8 + zx0::GammaBits((o - 1) / 128 + 1);
+                copyCost = std::min(copyCost, newCopy);
+            }
+            if (copyCost < kInfinity) {
+                copies.push_back({o, copyCost});
+                bestCopy = std::min(bestCopy, copyCost);
+            }
+        }
+        lastPositions.push_back(last);
+
+        // Literal runs ending at q, at the offsets where byte q matches (a
+        // repeat copy may start there). A run of matches that broke before
+        // byte q - 1 leaves no repeat copy to q.
+        if (q < n) {
+            const std::vector<int> &positions = positionsOf[data[q]];
+            for (auto it = positions.rbegin(); it != positions.rend() && q - *it <= maxOffset;
+                 ++it) {
+                const size_t of = at(q - *it);
+                const int literals = literalsFrom[of].Cheapest(q) + 1 + 8 * q;
+                if (literals >= kInfinity)
+                    continue;
+                if (matchedTo[of] != q)
+                    repeatFrom[of].Clear();
+                repeatFrom[of].Add(q, literals);
+            }
+        }
+        for (const Copy &copy : copies)
+            literalsFrom[at(copy.offset)].Add(q, copy.cost - 8 * q);
+
+        const int bestLiterals = anyLiteralsFrom.Cheapest(q) + 1 + 8 * q;
+        if (bestCopy < kInfinity)
+            anyLiteralsFrom.Add(q, bestCopy - 8 * q);
+        finalCost = std::min(bestLiterals, bestCopy);
+        best.Settle(q, finalCost);
+    }
+    return finalCost + 1 + zx0::GammaBits(zx0::kEndMarker);
+}
 } // namespace zx0test

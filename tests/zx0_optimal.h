@@ -1,7 +1,9 @@
-// The exact optimal parse of a block into ZX0 commands: the yardstick that the
-// tool's encoder is measured against in the tests and the benchmarks. It is
-// slow (its time and memory grow with the square of the block on repetitive
-// data), so it is meant for blocks of a few kilobytes.
+// The shortest ZX0 stream of a block: the yardstick that the tool's encoder is
+// measured against in the tests and the benchmarks. OptimalParse gives its
+// commands but is slow (its time and memory grow with the square of the block
+// on repetitive data), so it is meant for blocks of a few kilobytes;
+// OptimalBits gives only its length, for blocks of any size (a full block
+// takes up to a minute and some 20 MB).
 #pragma once
 
 #include "writer/zx0.h"
@@ -16,5 +18,11 @@ namespace zx0test {
 // stream's length in bits, end marker included; the stream takes that many
 // bits rounded up to whole bytes.
 std::vector<zx0::Command> OptimalParse(const unsigned char *data, int size, long *bits = nullptr);
+
+// The length in bits of a shortest stream of the `size` bytes of `data` (1 to
+// a block's capacity), end marker included: the `bits` of OptimalParse, found
+// by the same program over (position, last offset) without keeping how each
+// state was reached, and with at most a few dozen starts kept per offset.
+long OptimalBits(const unsigned char *data, int size);
 
 } // namespace zx0test
