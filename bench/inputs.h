@@ -60,6 +60,39 @@ Bytes RepetitiveData();
 // stretches of drawn rows.
 Bytes SpriteData();
 
+// ---- Blocks that look like a real program's data ----
+
+struct NamedBlock {
+    std::string name;
+    Bytes data;
+};
+
+// The title screens of the benchmark: whole screens (6912 bytes, bitmap in
+// display-file order, then attributes) drawn the way Spectrum screens are: a
+// menu (a frame of one tile, large plain areas, large and small text), a
+// play screen (a map of 16x16 tiles with their colours, a status panel), a
+// landscape (dithered sky, a sun, hills, ground whose rows repeat at the
+// screen's 256-byte line distance), a page of text, and a board of
+// character-aligned tiles. The same on every run; they need only
+// common/spectrum.h, so tests may build this file with their own sources.
+std::vector<NamedBlock> BenchmarkScreens();
+// The same kinds of screen drawn afresh from `seed` (0 gives those above):
+// screen `kind` (0 to 4, the order above).
+Bytes GeneratedScreen(int kind, int seed);
+constexpr int kScreenKinds = 5;
+
+// A sheet of `columns` x `rows` frames of `side` x `side` pixels: animation
+// frames of a few characters in turn (an outlined body, mirrored, whose legs
+// and arms move from frame to frame), on the mask colour when `masked`,
+// else on white (paper).
+Picture CharacterSheet(int side, int columns, int rows, bool masked);
+
+// The maps of several levels of a platform game, one byte a cell, each after
+// its tile set (8 bytes a tile, then a colour byte a tile): walls, floors,
+// platforms, ladders, bricks and collectables, some tiles shared between
+// levels; cut at a block's capacity.
+Bytes LevelMapSet();
+
 // ---- A script ----
 
 // A script of at least `bytes` bytes: blocks of every kind with comments,
