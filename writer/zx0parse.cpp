@@ -1,15 +1,30 @@
-// Choosing the commands of a ZX0 stream: an optimal parse that keeps, for
-// every position of the block, a few of the cheapest ways to reach it.
+// Choosing the commands of a ZX0 stream: a dynamic program over the states
+// a command can leave, restricted to the offsets a match finder offers.
 //
-// A way to reach a position (an arrival) is the command that ends there, its
-// cost in bits from the start of the stream, and the state it leaves: the
-// last offset, and whether the command was literals (after literals a copy
-// from the last offset may follow; after a copy, literals may). Arrivals with
-// the same state compete, and only the cheapest few states are kept. The
-// positions are taken in order; from each kept arrival every command that may
-// follow is tried: one more literal byte, a copy from the arrival's last
-// offset, and copies from the offsets a match finder gives, at every useful
-// length. The cheapest arrival at the end is traced back into commands.
+// A state at position q is the last command's kind and the last offset:
+// - C(q, o): a copy ends at q, leaving last offset o (a new copy from o, or
+//   a repeat copy while o was last);
+// - L(q, o): a literal run ends at q with last offset o, and the byte at q
+//   matches the one o back, so that a repeat copy may start there.
+// A new copy may follow any state and literals any copy, so for those the
+// cheapest state at a position (best) or the cheapest copy (bestCopy)
+// stands for all the others. Only two moves keep the offset: literals carry
+// C(p, o) on to L(q, o), and a repeat copy carries L(p, o) on to C(q, o).
+//
+// Every command length is tried without a loop over lengths: a command's cost
+// depends on its length only through a gamma code (and 8 bits a literal
+// byte), and a gamma code is as long for every length from 2^k to
+// 2^(k+1) - 1. So the best start of a command ending at q is the best over
+// about log2(q) bands of starts, each one lookup: a range minimum of `best`
+// for new copies, or a search in a list of starts for the moves that keep the
+// offset (Starts).
+//
+// The offsets followed at q are those of the matches covering the byte before
+// it (each found once, by the match finder at some position of the match, or
+// by a repeat copy starting), and those of recent copies for the literal
+// states. A state that costs more than the cheapest of its kind by more than
+// its offset could ever save later is dropped, and so is its offset until it
+// is found again.
 #include "writer/zx0.h"
 
 #include <algorithm>
@@ -21,437 +36,551 @@ namespace zx0 {
 
 namespace {
 
-// How hard the parse tries. Small blocks get every length of every match and
-// more arrivals a position; large ones keep within their time.
+constexpr int kInfinity = INT_MAX / 2;
+
+// floor(log2(value)), value 1 or more.
+int Log2(int value)
+{
+    return 31 - __builtin_clz(static_cast<unsigned>(value));
+}
+
+// The most bits that holding `offset` as the last offset can save on what
+// follows: a later copy from it costs a repeat copy instead of a new one.
+int OffsetWorth(int offset)
+{
+    return GammaBits((offset - 1) / 128 + 1) + 9;
+}
+
+// The places a command that keeps the offset may start from, each with a
+// value to which the command's own length adds only a gamma code. A start
+// worth no less than a later one is dropped: from the later one every command
+// is shorter, so its gamma code is never longer. Those left are worth more
+// the later they are, so within a band of lengths the earliest wins.
+class Starts {
+  public:
+    void Add(int position, int value)
+    {
+        while (!entries.empty() && entries.back().value >= value)
+            entries.pop_back();
+        entries.push_back({position, value});
+    }
+
+    void Clear() { entries.clear(); }
+
+    // The cheapest start of a command ending at `end` (1 byte or more, and
+    // at most `longest`): value + bandCost(k), k the band [2^k, 2^(k+1)) of
+    // its length.
+    template <typename BandCost>
+    void Best(int end, BandCost bandCost, int *bestCost, int *bestStart,
+              int longest = INT_MAX) const
+    {
+        if (entries.empty())
+            return;
+        const int first = std::max(entries.front().position, end - longest);
+        for (int k = 0; end - (1 << k) >= first; ++k) {
+            const int earliest = end - (1 << (k + 1)) + 1;
+            const auto it = std::lower_bound(
+                entries.begin(), entries.end(), earliest,
+                [](const Entry &entry, int position) { return entry.position < position; });
+            if (it == entries.end() || it->position > end - (1 << k))
+                continue;
+            const int cost = it->value + bandCost(k);
+            if (cost < *bestCost) {
+                *bestCost = cost;
+                *bestStart = it->position;
+            }
+        }
+    }
+
+  private:
+    struct Entry {
+        int position;
+        int value;
+    };
+    std::vector<Entry> entries;
+};
+
+// The position of the least of values[lo..hi] over the positions settled so
+// far: a sparse table, extended as each position is settled.
+class RangeMin {
+  public:
+    RangeMin(const std::vector<int> &values_, int size)
+        : values(values_), levels(Log2(size) + 1),
+          table(static_cast<size_t>(levels) * static_cast<size_t>(size))
+    {
+        stride = static_cast<size_t>(size);
+    }
+
+    void Settle(int position)
+    {
+        At(0, position) = position;
+        for (int k = 1; (1 << k) <= position + 1; ++k) {
+            const int from = position - (1 << k) + 1;
+            At(k, from) = Better(At(k - 1, from), At(k - 1, from + (1 << (k - 1))));
+        }
+    }
+
+    int Min(int lo, int hi)
+    {
+        const int k = Log2(hi - lo + 1);
+        return Better(At(k, lo), At(k, hi - (1 << k) + 1));
+    }
+
+  private:
+    int &At(int k, int position)
+    {
+        return table[static_cast<size_t>(k) * stride + static_cast<size_t>(position)];
+    }
+    int Better(int a, int b) const
+    {
+        return values[static_cast<size_t>(b)] < values[static_cast<size_t>(a)] ? b : a;
+    }
+
+    const std::vector<int> &values;
+    int levels;
+    size_t stride = 0;
+    std::vector<int> table;
+};
+
+// How a kept state was reached, for the way back: its command's length and,
+// for copies, whether it was a repeat copy.
+struct CopyState {
+    uint16_t offset;
+    uint16_t length;
+    bool repeat;
+};
+struct LiteralState {
+    uint16_t offset;
+    uint16_t length;
+};
+
+// How hard the parse tries: the larger the block, the fewer states each
+// position can afford.
 struct Effort {
-    int arrivals;        // kept a position
-    int chainDepth;      // earlier occurrences a match search visits
-    int lengthsUpTo;     // every length of a match up to this; beyond, the longest
-    int skipFrom;        // a match this long is taken whole: the positions it
-                         // covers look for no matches of their own
-    int sameLength;      // farther offsets kept that match no longer than a
-                         // nearer one: the same copy, but another last offset
-    int sameLengthsUpTo; // their lengths offered, and their longest
+    int chainDepth;  // earlier positions a match search visits
+    int sameLength;  // farther offsets it follows that match no longer than a
+                     // nearer one: the same copy, but another last offset
+    int runOffsets;  // positions of an earlier run of one byte tried besides
+                     // its nearest and the one whose run ends in step
+    int recentReach; // how far after its last copy state an offset's literal
+                     // states are followed, and the offset tried as a match
+    int copies;      // copy states kept a position
+    int recent;      // recent offsets followed
+    int slack;       // bits over the cheapest copy that a copy state may cost
+                     // beyond its offset's own worth
 };
-
-// The effort for blocks of up to `largestBlock` bytes.
-struct EffortStep {
-    int largestBlock;
-    Effort effort;
-};
-
-// clang-format off
-constexpr EffortStep kEffortSteps[] = {
-    // largestBlock   arrivals  chainDepth  lengthsUpTo  skipFrom  sameLength  sameLengthsUpTo
-    {8192,           {16,       512,        64,          256,      64,         16}},
-    {16384,          {8,        128,        64,          256,      8,          8}},
-    {INT_MAX,        {4,        32,         16,          128,      0,          0}},
-};
-// clang-format on
 
 Effort EffortFor(int size)
 {
-    const EffortStep *step = kEffortSteps;
-    while (size > step->largestBlock)
-        ++step;
-    return step->effort;
+    // chainDepth sameLength runOffsets recentReach copies recent slack
+    if (size <= 16384)
+        return {64, 8, 8, 64, 32, 64, 0};
+    return {64, 8, 8, 64, 32, 32, 0};
 }
 
-struct Arrival {
-    uint32_t cost;       // bits from the start of the stream
-    uint16_t offset;     // the last offset once here
-    uint16_t length;     // bytes the command produced
-    uint8_t from;        // the arrival it follows, at this position less length
-    Kind kind;           // the command that ends here
-    uint8_t promise = 0; // bits its offset may save soon (see Rank)
-
-    // The order in which arrivals are kept: the cost, less the promise.
-    uint32_t Rank() const { return cost - promise; }
-};
-
-// The bits a copy of two bytes saves by taking `offset` as the last offset
-// instead of as a new one.
-constexpr int RepeatSaving(int offset)
-{
-    return NewCopyBits(offset, 2) - RepeatCopyBits(2);
-}
-
-// The most a promise can be: the saving for the farthest offset, whose new
-// copy costs the most.
-constexpr uint32_t kMostPromise = RepeatSaving(kMaxOffset);
-static_assert(kMostPromise <= UINT8_MAX, "a promise is kept in a byte");
-
-// An earlier occurrence of the bytes at a position.
-struct Match {
-    int offset;
-    int length;
-    bool longer; // longer than every nearer match
+// What the parse follows of one offset.
+struct OffsetTrack {
+    int matchStart = 0; // the bytes from here to matchEnd match those o back
+    int matchEnd = -1;  // followed while a copy can end at or before it
+    int repeatRun = -1; // the match start that the repeat starts belong to
+    int lastCopy = -1;  // the last position a copy state of it was kept
+    bool active = false; // copies from it are being tried
+    bool listed = false; // in the list of active offsets
+    bool recent = false; // in the list of recent offsets
+    Starts literalsFrom; // copy states: C(p) - 8p, for literals to follow
+    Starts repeatFrom;   // literal states of the current match, for a repeat
 };
 
 class Parser {
   public:
-    Parser(const unsigned char *data_, int size_)
-        : data(data_), size(size_), effort(EffortFor(size_)),
-          arrivals(static_cast<size_t>(size_ + 1) * 2 * static_cast<size_t>(effort.arrivals)),
-          counts(static_cast<size_t>(size_ + 1) * 2, 0), head(1 << 16, -1),
-          previous(static_cast<size_t>(size_), -1), runBefore(static_cast<size_t>(size_), 0),
-          runAfter(static_cast<size_t>(size_), 1)
-    {
-        for (int position = 1; position < size; ++position)
-            if (data[position] == data[position - 1])
-                runBefore[static_cast<size_t>(position)] =
-                    runBefore[static_cast<size_t>(position - 1)] + 1;
-        for (int position = size - 2; position >= 0; --position)
-            if (data[position] == data[position + 1])
-                runAfter[static_cast<size_t>(position)] =
-                    runAfter[static_cast<size_t>(position + 1)] + 1;
-    }
-
+    Parser(const unsigned char *data_, int size_);
     std::vector<Command> Parse();
 
   private:
-    // The arrivals at a position: first those by a copy, then (from index
-    // effort.arrivals) those by literals, each kind cheapest first. The two
-    // kinds are kept apart so that neither crowds out the other.
-    Arrival *At(int position)
-    {
-        return &arrivals[static_cast<size_t>(position) * 2 * static_cast<size_t>(effort.arrivals)];
-    }
-    uint8_t &Count(int position, bool literal)
-    {
-        return counts[static_cast<size_t>(position) * 2 + (literal ? 1 : 0)];
-    }
-    // The index of the cheapest arrival at a position.
-    int Cheapest(int position)
-    {
-        const Arrival *list = At(position);
-        int best = -1;
-        for (int i = 0; i < Count(position, false); ++i)
-            if (best < 0 || list[i].cost < list[best].cost)
-                best = i;
-        for (int i = effort.arrivals; i < effort.arrivals + Count(position, true); ++i)
-            if (best < 0 || list[i].cost < list[best].cost)
-                best = i;
-        return best;
-    }
-    uint8_t Promise(int position, const Arrival &arrival) const;
-    bool RepeatsSoon(int position, int offset) const;
-    void Offer(int position, const Arrival &arrival);
-    void FindMatches(int position);
     int MatchLength(int position, int offset) const;
-    // Offers a copy of each useful length up to `longest`, from `shortest`.
-    template <typename Make>
-    void OfferLengths(int position, int shortest, int longest, int upTo, Make make);
+    int MatchStart(int position, int offset) const;
+    void Follow(int offset, int start, int end);
+    void FindMatches(int position);
     std::vector<Command> TraceBack();
+    size_t At(int position) const { return static_cast<size_t>(position); }
 
     const unsigned char *data;
     const int size;
+    const int maxOffset;
     const Effort effort;
-    std::vector<Arrival> arrivals; // effort.arrivals a position, cheapest first
-    std::vector<uint8_t> counts;
-    std::vector<int> head;          // the latest position of each pair of bytes
-    std::vector<int> previous;      // the position before of the same pair
-    std::vector<int> runBefore;     // bytes just before a position equal to its own
-    std::vector<int> runAfter;      // bytes from a position on equal to its own
-    std::vector<Match> matches;     // at the current position, nearest first
-    std::vector<Match> lastMatches; // at the position before
+    std::vector<int> head;      // the latest position of each pair of bytes
+    std::vector<int> previous;  // the position before of the same pair
+    std::vector<int> runBefore; // bytes just before a position equal to its own
+    std::vector<int> runAfter;  // bytes from a position on equal to its own
+    std::vector<OffsetTrack> tracks;
+    std::vector<int> active; // offsets whose match reaches the current position
+    std::vector<int> recent; // offsets with a copy state lately
+
+    std::vector<int> best;
+    std::vector<int> bestCopy;
+    std::vector<int> bestCopyOffset;
+    std::vector<int> bestLiterals;
+    std::vector<int> bestLiteralsLength;
+    std::vector<CopyState> copies;
+    std::vector<LiteralState> literals;
+    std::vector<int> copiesAt;
+    std::vector<int> literalsAt;
 };
 
-// The most bits more that a literal run of `run` bytes can cost than one of
-// `other` bytes as both grow by the same bytes: their gamma codes lengthen
-// at different counts.
-int GrowthPenalty(int run, int other)
+Parser::Parser(const unsigned char *data_, int size_)
+    : data(data_), size(size_), maxOffset(std::min(size_ - 1, kMaxOffset)),
+      effort(EffortFor(size_)), head(1 << 16, -1),
+      previous(static_cast<size_t>(size_), -1), runBefore(static_cast<size_t>(size_), 0),
+      runAfter(static_cast<size_t>(size_), 1), tracks(static_cast<size_t>(maxOffset + 1)),
+      best(static_cast<size_t>(size_ + 1), kInfinity),
+      bestCopy(static_cast<size_t>(size_ + 1), kInfinity),
+      bestCopyOffset(static_cast<size_t>(size_ + 1), 0),
+      bestLiterals(static_cast<size_t>(size_ + 1), kInfinity),
+      bestLiteralsLength(static_cast<size_t>(size_ + 1), 0),
+      copiesAt(static_cast<size_t>(size_ + 2), 0), literalsAt(static_cast<size_t>(size_ + 2), 0)
 {
-    if (run <= other)
-        return GammaBits(other) - GammaBits(run);
-    // The longer run's code lengthens first, each time it reaches a power
-    // of two; once both have, they cost the same again.
-    int most = GammaBits(run) - GammaBits(other); // as they are now
-    int power = 2;
-    while (power <= run)
-        power <<= 1;
-    // From the power where the shorter run is within half of it on, the
-    // difference stays the same.
-    for (; power <= 1 << 17; power <<= 1) {
-        const int grown = power - run;
-        most = std::max(most, GammaBits(power) - GammaBits(other + grown));
-        if (power >= 2 * (run - other))
-            break;
-    }
-    return most - (GammaBits(run) - GammaBits(other));
-}
-
-// Whether arrival `a` is as good as `b` for everything that can follow: same
-// state, and no dearer whatever comes next. A literal run's future cost
-// depends on its length.
-inline bool Dominates(const Arrival &a, const Arrival &b)
-{
-    if (a.offset != b.offset || (a.kind == Kind::Literals) != (b.kind == Kind::Literals))
-        return false;
-    if (a.kind != Kind::Literals)
-        return a.cost <= b.cost;
-    return a.cost + static_cast<uint32_t>(GrowthPenalty(a.length, b.length)) <= b.cost;
-}
-
-// Whether two bytes at offset match again within a few bytes from position:
-// a copy from that last offset could follow a short literal run there.
-bool Parser::RepeatsSoon(int position, int offset) const
-{
-    for (int at = position; at < position + 3 && at + 1 < size; ++at)
-        if (at >= offset && data[at] == data[at - offset] && data[at + 1] == data[at + 1 - offset])
-            return true;
-    return false;
-}
-
-// An arrival whose offset can soon copy again from the last offset (after
-// literals) may save a new offset's bits there: it ranks that much better
-// among arrivals of about the same cost.
-uint8_t Parser::Promise(int position, const Arrival &arrival) const
-{
-    const int offset = arrival.offset;
-    if (!RepeatsSoon(arrival.kind == Kind::Literals ? position : position + 1, offset))
-        return 0;
-    const int saving = RepeatSaving(offset);
-    return static_cast<uint8_t>(std::min<uint32_t>(arrival.cost, static_cast<uint32_t>(saving)));
-}
-
-// Keeps an arrival at `position` when it is among the best ranked of its
-// list there (copies or literals) and no kept arrival is as good as it; the
-// kept ones it is as good as are dropped. A full list takes it only in place
-// of its last arrival, and only when it ranks strictly better; among equal
-// ranks it goes after those kept. Its promise is worked out only when its
-// cost leaves it a chance: with the largest promise it could have, it must
-// still rank no worse than the last kept arrival of a full list.
-void Parser::Offer(int position, const Arrival &offered)
-{
-    const bool literal = offered.kind == Kind::Literals;
-    Arrival *list = At(position) + (literal ? effort.arrivals : 0);
-    uint8_t &kept = Count(position, literal);
-    int count = kept;
-    // Ranked below every kept arrival of a full list, it is as good as none
-    // of them either (an arrival as good as another ranks no lower). Most
-    // offers are turned away here, before their promise is worked out.
-    const bool full = count == effort.arrivals;
-    if (full && list[count - 1].Rank() + kMostPromise < offered.cost)
-        return;
-    Arrival arrival = offered;
-    arrival.promise = Promise(position, arrival);
-    if (full && list[count - 1].Rank() < arrival.Rank())
-        return;
-    for (int i = 0; i < count;) {
-        if (Dominates(list[i], arrival))
-            return;
-        if (Dominates(arrival, list[i])) {
-            std::memmove(&list[i], &list[i + 1], static_cast<size_t>(count - i - 1) * sizeof *list);
-            --count;
-        } else {
-            ++i;
-        }
-    }
-    if (count == effort.arrivals) {
-        if (list[count - 1].Rank() <= arrival.Rank()) {
-            kept = static_cast<uint8_t>(count);
-            return;
-        }
-        --count;
-    }
-    int at = count;
-    while (at > 0 && list[at - 1].Rank() > arrival.Rank())
-        --at;
-    std::memmove(&list[at + 1], &list[at], static_cast<size_t>(count - at) * sizeof *list);
-    list[at] = arrival;
-    kept = static_cast<uint8_t>(count + 1);
+    for (int position = 1; position < size; ++position)
+        if (data[position] == data[position - 1])
+            runBefore[At(position)] = runBefore[At(position - 1)] + 1;
+    for (int position = size - 2; position >= 0; --position)
+        if (data[position] == data[position + 1])
+            runAfter[At(position)] = runAfter[At(position + 1)] + 1;
 }
 
 // The length of the match of the bytes at position with those offset bytes
-// before. A match found one position earlier at the same offset is that
-// long less one, without comparing.
+// before; runs of one byte on both sides are stepped over whole.
 int Parser::MatchLength(int position, int offset) const
 {
-    for (const Match &last : lastMatches)
-        if (last.longer && last.offset == offset && last.length > 1)
-            return last.length - 1;
-    const unsigned char *here = data + position;
-    const unsigned char *there = here - offset;
-    const int limit = size - position;
-    int length = 0;
-    while (length + 8 <= limit) {
-        uint64_t a;
-        uint64_t b;
-        std::memcpy(&a, here + length, 8);
-        std::memcpy(&b, there + length, 8);
-        if (a != b)
+    int at = position;
+    while (at < size) {
+        if (data[at] != data[at - offset])
             break;
-        length += 8;
+        const int step = std::min(runAfter[At(at)], runAfter[At(at - offset)]);
+        at += step;
+        if (step > 1)
+            continue;
+        while (at + 8 <= size) {
+            uint64_t a;
+            uint64_t b;
+            std::memcpy(&a, data + at, 8);
+            std::memcpy(&b, data + at - offset, 8);
+            if (a != b)
+                break;
+            at += 8;
+        }
     }
-    while (length < limit && here[length] == there[length])
-        ++length;
-    return length;
+    return at - position;
 }
 
-// The matches of the bytes at position with earlier bytes, nearest first,
-// each longer than every nearer one; earlier positions are found through the
-// chain of positions that start with the same two bytes.
+// The first position of the match at offset that runs on to position: the
+// bytes from it to position - 1 all match those offset back.
+int Parser::MatchStart(int position, int offset) const
+{
+    int at = position;
+    while (at - 1 >= offset && data[at - 1] == data[at - 1 - offset])
+        at -= std::min(runBefore[At(at - 1)], runBefore[At(at - 1 - offset)]) + 1;
+    return at;
+}
+
+// Follows offset over the match from start to end (end excluded): copies
+// from it may end anywhere after start up to end.
+void Parser::Follow(int offset, int start, int end)
+{
+    OffsetTrack &track = tracks[At(offset)];
+    if (track.active && track.matchStart == start && track.matchEnd >= end)
+        return;
+    track.matchStart = start;
+    track.matchEnd = end;
+    track.active = true;
+    if (!track.listed) {
+        track.listed = true;
+        active.push_back(offset);
+    }
+}
+
+// The matches of the bytes at position with earlier bytes: every offset whose
+// match of two bytes or more is not followed yet starts to be. Earlier
+// positions are found through the chain of positions that start with the
+// same two bytes; where those are two equal bytes, the chain steps over each
+// earlier run of the byte, taking from it only its nearest position and the
+// one whose run ends as many bytes on as the run here does.
 void Parser::FindMatches(int position)
 {
-    lastMatches.swap(matches);
-    matches.clear();
     if (position + 1 >= size)
         return;
     const int pair = data[position] | data[position + 1] << 8;
     int longest = 1;
     int depth = effort.chainDepth;
     int others = effort.sameLength;
-    const auto consider = [&](int earlier) {
+    // Farther offsets that match no longer than a nearer one are followed
+    // while `others` lasts, unless `always`.
+    const auto consider = [&](int earlier, bool always = false) {
         const int offset = position - earlier;
-        const int length = MatchLength(position, offset);
+        const OffsetTrack &track = tracks[At(offset)];
+        // A match found before that runs on past here is known whole.
+        const bool known = track.matchStart <= position && track.matchEnd >= position + 2;
+        const int length = known ? track.matchEnd - position : MatchLength(position, offset);
         if (length > longest) {
-            matches.push_back({offset, length, true});
             longest = length;
-        } else if (length >= 2 && others > 0) {
-            // The same copy as a nearer offset's, worth keeping for what
-            // its offset can copy again just after it.
-            matches.push_back({offset, length, false});
+        } else if (length < 2 || (others <= 0 && !always)) {
+            return;
+        } else if (!always) {
             --others;
         }
+        Follow(offset, known ? track.matchStart : MatchStart(position, offset), position + length);
     };
-    // Where the pair is two equal bytes, the chain runs through every earlier
-    // run of that byte, position by position. Of a run's positions only two
-    // can matter: the nearest, and the one whose run ends as many bytes on as
-    // the run here does, whose match may go on past it; every other matches
-    // no further than the nearest.
     const bool runPair = data[position] == data[position + 1];
-    const int runHere = runAfter[static_cast<size_t>(position)];
-    for (int earlier = head[static_cast<size_t>(pair)]; earlier >= 0 && depth-- > 0;
-         earlier = previous[static_cast<size_t>(earlier)]) {
-        if (position - earlier > kMaxOffset)
+    const int runHere = runAfter[At(position)];
+    for (int earlier = head[At(pair)]; earlier >= 0 && depth-- > 0;
+         earlier = previous[At(earlier)]) {
+        if (position - earlier > maxOffset)
             break;
         consider(earlier);
-        if (longest == size - position)
-            break;
         if (runPair) {
-            const int start = earlier - runBefore[static_cast<size_t>(earlier)];
-            const int aligned = earlier + runAfter[static_cast<size_t>(earlier)] - runHere;
-            // Farther offsets kept for another last offset: a few of the
-            // run's next positions as well.
-            for (int next = earlier - 1; next >= start && next > earlier - 8 && others > 0; --next)
-                if (next != aligned && position - next <= kMaxOffset)
-                    consider(next);
-            if (aligned >= start && aligned < earlier && position - aligned <= kMaxOffset)
+            const int start = earlier - runBefore[At(earlier)];
+            const int aligned = earlier + runAfter[At(earlier)] - runHere;
+            if (aligned >= start && aligned < earlier && position - aligned <= maxOffset)
                 consider(aligned);
+            // A few more of the run's positions: the same copy, but offsets
+            // that a later repeat may want.
+            for (int next = earlier - 1, more = effort.runOffsets; next >= start && more > 0;
+                 --next, --more)
+                if (next != aligned && position - next <= maxOffset)
+                    consider(next);
             earlier = start;
         }
     }
-    previous[static_cast<size_t>(position)] = head[static_cast<size_t>(pair)];
-    head[static_cast<size_t>(pair)] = position;
-}
-
-template <typename Make>
-void Parser::OfferLengths(int position, int shortest, int longest, int upTo, Make make)
-{
-    const int every = std::min(longest, upTo);
-    for (int length = shortest; length <= every; ++length)
-        Offer(position + length, make(length));
-    // Past that, the lengths where a length code grows (the last that is
-    // still short, for a copy from a new offset or from the last one), and
-    // the longest.
-    for (int power = 2; power < longest; power <<= 1) {
-        for (int length = power; length <= power + 1; ++length)
-            if (length > every && length >= shortest && length < longest)
-                Offer(position + length, make(length));
-    }
-    if (longest > every && longest >= shortest)
-        Offer(position + longest, make(longest));
+    // The offsets of recent copies, wherever they match again: a copy from
+    // one of them may be dearer now than from a nearer offset, and pay off
+    // in the repeat copies after it.
+    for (const int offset : recent)
+        if (offset <= position && data[position] == data[position - offset] &&
+            data[position + 1] == data[position + 1 - offset])
+            consider(position - offset, true);
+    previous[At(position)] = head[At(pair)];
+    head[At(pair)] = position;
 }
 
 std::vector<Command> Parser::Parse()
 {
-    // The stream starts with literals, whose indicator is not written.
-    Offer(1, {static_cast<uint32_t>(LiteralBits(1, true)), 1, 1, 0, Kind::Literals});
-    FindMatches(0);
-    int coveredUpTo = 0; // positions before this lie inside a match taken whole
-    for (int position = 1; position < size; ++position) {
-        const bool covered = position < coveredUpTo;
-        if (covered) {
-            // Keep the chains whole for later positions.
-            lastMatches.clear();
-            matches.clear();
-            if (position + 1 < size) {
-                const int pair = data[position] | data[position + 1] << 8;
-                previous[static_cast<size_t>(position)] = head[static_cast<size_t>(pair)];
-                head[static_cast<size_t>(pair)] = position;
-            }
-        } else {
-            FindMatches(position);
-        }
-        const Arrival *list = At(position);
-        const int copies = Count(position, false);
-        const int literals = Count(position, true);
-        for (int slot = 0; slot < copies + literals; ++slot) {
-            const int index = slot < copies ? slot : effort.arrivals + slot - copies;
-            const Arrival here = list[index];
-            const auto from = static_cast<uint8_t>(index);
-            if (here.kind == Kind::Literals) {
-                // One more byte in the same run.
-                const int run = here.length + 1;
-                Offer(
-                    position + 1,
-                    {here.cost + 8 + static_cast<uint32_t>(GammaBits(run) - GammaBits(here.length)),
-                     here.offset, static_cast<uint16_t>(run), here.from, Kind::Literals});
-                if (covered || here.offset > position)
-                    continue;
-                // A copy from the last offset.
-                const int length = MatchLength(position, here.offset);
-                OfferLengths(position, 1, length, effort.lengthsUpTo, [&](int n) {
-                    return Arrival{here.cost + static_cast<uint32_t>(RepeatCopyBits(n)),
-                                   here.offset, static_cast<uint16_t>(n), from, Kind::RepeatCopy};
-                });
-            } else {
-                Offer(position + 1, {here.cost + static_cast<uint32_t>(LiteralBits(1, false)),
-                                     here.offset, 1, from, Kind::Literals});
-            }
-        }
-        if (covered)
-            continue;
-        // Copies from new offsets follow the cheapest arrival; each length
-        // is taken from the nearest offset that reaches it.
-        const int cheapest = Cheapest(position);
-        const uint32_t base = list[cheapest].cost;
-        int shortest = 2;
-        int longest = 0;
-        for (const Match &match : matches) {
-            OfferLengths(position, match.longer ? shortest : 2, match.length,
-                         match.longer ? effort.lengthsUpTo : effort.sameLengthsUpTo, [&](int n) {
-                             return Arrival{
-                                 base + static_cast<uint32_t>(NewCopyBits(match.offset, n)),
-                                 static_cast<uint16_t>(match.offset), static_cast<uint16_t>(n),
-                                 static_cast<uint8_t>(cheapest), Kind::NewCopy};
-                         });
-            if (match.longer)
-                shortest = match.length + 1;
-            longest = std::max(longest, match.length);
-        }
-        if (longest >= effort.skipFrom)
-            coveredUpTo = position + longest;
+    const int n = size;
+    RangeMin bestBefore(best, n + 1);
+    // Position 0 holds no command, so no copy starts there.
+    bestBefore.Settle(0);
+    // A literal run from p to q costs C(p) + 1 + gamma + 8 (q - p): the
+    // starts hold C(p) - 8p. The stream starts as if after a copy with last
+    // offset 1, with one bit less for the indicator it leaves out.
+    Starts anyLiteralsFrom;
+    anyLiteralsFrom.Add(0, -1);
+    if (maxOffset >= 1) {
+        OffsetTrack &first = tracks[1];
+        first.literalsFrom.Add(0, -1);
+        first.lastCopy = 0;
+        first.recent = true;
+        recent.push_back(1);
     }
+
+    struct Found {
+        int offset;
+        int cost;
+        int start;
+        bool repeat;
+    };
+    std::vector<Found> found;
+    for (int q = 1; q <= n; ++q) {
+        copiesAt[At(q)] = static_cast<int>(copies.size());
+        literalsAt[At(q)] = static_cast<int>(literals.size());
+        // A copy ending at q starts at q - 2 or before.
+        if (q >= 2)
+            FindMatches(q - 2);
+
+        // Copy states.
+        found.clear();
+        int cheapestCopy = kInfinity;
+        size_t kept = 0;
+        for (const int o : active) {
+            OffsetTrack &track = tracks[At(o)];
+            if (track.matchEnd < q || !track.active) {
+                track.active = false;
+                track.listed = false;
+                continue;
+            }
+            active[kept++] = o;
+            if (track.matchStart > q - 1)
+                continue;
+            const int run = q - track.matchStart;
+            int cost = kInfinity;
+            int start = 0;
+            if (track.repeatRun == track.matchStart)
+                track.repeatFrom.Best(
+                    q, [](int k) { return RepeatCopyBits(1 << k); }, &cost, &start);
+            bool repeat = cost < kInfinity;
+            // New copies of lengths [2^k + 1, 2^(k+1)] share a cost.
+            const int longest = std::min(run, q - 1);
+            for (int k = 0; (1 << k) + 1 <= longest; ++k) {
+                const int from = q - std::min(1 << (k + 1), longest);
+                const int to = q - (1 << k) - 1;
+                const int p = bestBefore.Min(from, to);
+                const int newCost = best[At(p)] + NewCopyBits(o, (1 << k) + 1);
+                if (newCost < cost) {
+                    cost = newCost;
+                    start = p;
+                    repeat = false;
+                }
+            }
+            if (cost < kInfinity) {
+                found.push_back({o, cost, start, repeat});
+                cheapestCopy = std::min(cheapestCopy, cost);
+            }
+        }
+        active.resize(kept);
+        bestCopy[At(q)] = cheapestCopy;
+        // Only the cheapest few are kept, nearer offsets first among equals.
+        const auto cheaper = [](const Found &a, const Found &b) {
+            return a.cost != b.cost ? a.cost < b.cost : a.offset < b.offset;
+        };
+        if (found.size() > static_cast<size_t>(effort.copies)) {
+            std::nth_element(found.begin(), found.begin() + effort.copies, found.end(), cheaper);
+            for (size_t i = static_cast<size_t>(effort.copies); i < found.size(); ++i)
+                tracks[At(found[i].offset)].active = false;
+            found.resize(static_cast<size_t>(effort.copies));
+        }
+        for (const Found &f : found) {
+            OffsetTrack &track = tracks[At(f.offset)];
+            if (f.cost > cheapestCopy + OffsetWorth(f.offset) + effort.slack) {
+                // Not worth following until the finder offers it again.
+                track.active = false;
+                continue;
+            }
+            if (f.cost == cheapestCopy && bestCopyOffset[At(q)] == 0)
+                bestCopyOffset[At(q)] = f.offset;
+            copies.push_back({static_cast<uint16_t>(f.offset), static_cast<uint16_t>(q - f.start),
+                              f.repeat});
+            track.literalsFrom.Add(q, f.cost - 8 * q);
+            track.lastCopy = q;
+            if (!track.recent) {
+                track.recent = true;
+                recent.push_back(f.offset);
+            }
+        }
+
+        // Literal runs.
+        const auto literalBand = [q](int k) {
+            return LiteralBits(1 << k, false) - 8 * (1 << k) + 8 * q;
+        };
+        int start = 0;
+        anyLiteralsFrom.Best(q, literalBand, &bestLiterals[At(q)], &start);
+        bestLiteralsLength[At(q)] = q - start;
+        best[At(q)] = std::min(bestLiterals[At(q)], bestCopy[At(q)]);
+        if (q < n) {
+            kept = 0;
+            for (const int o : recent) {
+                OffsetTrack &track = tracks[At(o)];
+                if (track.lastCopy < q - effort.recentReach) {
+                    track.recent = false;
+                    continue;
+                }
+                recent[kept++] = o;
+                if (o > q || data[q] != data[q - o])
+                    continue;
+                int cost = kInfinity;
+                int from = 0;
+                track.literalsFrom.Best(q, literalBand, &cost, &from, effort.recentReach);
+                if (cost > best[At(q)] + OffsetWorth(o) + effort.slack)
+                    continue;
+                literals.push_back({static_cast<uint16_t>(o), static_cast<uint16_t>(q - from)});
+                // A repeat copy may start here: follow the offset over the
+                // match that q is part of.
+                const int matchStart =
+                    track.active && track.matchStart <= q && track.matchEnd >= q
+                        ? track.matchStart
+                        : MatchStart(q, o);
+                if (track.repeatRun != matchStart) {
+                    track.repeatFrom.Clear();
+                    track.repeatRun = matchStart;
+                }
+                track.repeatFrom.Add(q, cost);
+                if (!(track.active && track.matchStart == matchStart && track.matchEnd > q))
+                    Follow(o, matchStart, q + MatchLength(q, o));
+            }
+            recent.resize(kept);
+        }
+        // Of the recent offsets only the latest few are followed.
+        if (recent.size() > static_cast<size_t>(effort.recent)) {
+            const auto later = [this](int a, int b) {
+                const int lastA = tracks[At(a)].lastCopy;
+                const int lastB = tracks[At(b)].lastCopy;
+                return lastA != lastB ? lastA > lastB : a < b;
+            };
+            std::nth_element(recent.begin(), recent.begin() + effort.recent, recent.end(), later);
+            for (size_t i = static_cast<size_t>(effort.recent); i < recent.size(); ++i)
+                tracks[At(recent[i])].recent = false;
+            recent.resize(static_cast<size_t>(effort.recent));
+        }
+        if (bestCopy[At(q)] < kInfinity)
+            anyLiteralsFrom.Add(q, bestCopy[At(q)] - 8 * q);
+        bestBefore.Settle(q);
+    }
+    copiesAt[At(n + 1)] = static_cast<int>(copies.size());
+    literalsAt[At(n + 1)] = static_cast<int>(literals.size());
     return TraceBack();
 }
 
+// Back from the end, along the way each state was reached.
 std::vector<Command> Parser::TraceBack()
 {
-    // Kept arrivals are a choice among many: should every way that the
-    // block as one literal run led to have been dropped, that run is still
-    // the stream.
-    int index = Cheapest(size);
-    if (At(size)[index].cost >= static_cast<uint32_t>(LiteralBits(size, true)))
-        return {Command{Kind::Literals, size, 0}};
+    const auto findCopy = [this](int q, int offset) -> const CopyState & {
+        for (int i = copiesAt[At(q)];; ++i)
+            if (copies[At(i)].offset == offset)
+                return copies[At(i)];
+    };
+    const auto findLiterals = [this](int q, int offset) -> const LiteralState & {
+        for (int i = literalsAt[At(q)];; ++i)
+            if (literals[At(i)].offset == offset)
+                return literals[At(i)];
+    };
     std::vector<Command> commands;
-    int position = size;
-    while (position > 0) {
-        const Arrival &arrival = At(position)[index];
-        commands.push_back({arrival.kind, arrival.length, arrival.offset});
-        index = arrival.from;
-        position -= arrival.length;
+    enum class State { Best, AnyLiterals, Copy, Literals } state = State::Best;
+    int q = size;
+    int offset = 0;
+    while (q > 0) {
+        switch (state) {
+        case State::Best:
+            if (bestCopy[At(q)] <= bestLiterals[At(q)]) {
+                state = State::Copy;
+                offset = bestCopyOffset[At(q)];
+            } else {
+                state = State::AnyLiterals;
+            }
+            break;
+        case State::AnyLiterals: {
+            const int length = bestLiteralsLength[At(q)];
+            commands.push_back({Kind::Literals, length, 0});
+            q -= length;
+            state = State::Copy;
+            offset = bestCopyOffset[At(q)];
+            break;
+        }
+        case State::Copy: {
+            const CopyState &copy = findCopy(q, offset);
+            if (copy.repeat) {
+                commands.push_back({Kind::RepeatCopy, copy.length, 0});
+                state = State::Literals;
+            } else {
+                commands.push_back({Kind::NewCopy, copy.length, offset});
+                state = State::Best;
+            }
+            q -= copy.length;
+            break;
+        }
+        case State::Literals: {
+            const LiteralState &literal = findLiterals(q, offset);
+            commands.push_back({Kind::Literals, literal.length, 0});
+            q -= literal.length;
+            state = State::Copy;
+            break;
+        }
+        }
     }
     std::reverse(commands.begin(), commands.end());
     return commands;
