@@ -7,6 +7,7 @@
 #include "common/spectrum.h"
 #include "picture.h"
 #include "tools.h"
+#include "bench/inputs.h"
 #include "writer/zx0.h"
 
 #include <gtest/gtest.h>
@@ -30,19 +31,28 @@ constexpr uint16_t kRoutines = 0xF000; // the routines
 constexpr uint16_t kStackTop = 0xFF00;
 constexpr uint16_t kReturnAddress = 0x0100; // where the caller resumes
 
-const char *const kRoutineFiles[] = {"unpack_rle1.asm",  "unpack_rle2.asm", "unpack_zx0.asm",
-                                     "unpack_block.asm", "draw_mask.asm",   "draw_sprite.asm",
-                                     "draw_shifted.asm"};
+const char *const kRoutineFiles[] = {
+    "unpack_rle1.asm", "unpack_rle2.asm",   "unpack_zx0.asm",    "unpack_zx0_fast.asm",
+    "unpack_block.asm", "draw_mask.asm",    "draw_sprite.asm",   "draw_shifted.asm"};
+
+// The routines of `files`, assembled at kRoutines in one go.
+Assembly AssembleRoutines(Assembler assembler, const fs::path &folder,
+                          const std::vector<std::string> &files)
+{
+    std::string source = "        org " + std::to_string(kRoutines) + "\n";
+    for (const std::string &file : files)
+        source += "        include \"" + (ExamplesFolder() / "z80" / file).string() + "\"\n";
+    const fs::path path = folder / (std::string(Name(assembler)) + "-" + files.front());
+    WriteText(path, source);
+    return Assemble(assembler, path);
+}
 
 // Every routine, assembled at kRoutines in one go.
 Assembly AssembleRoutines(Assembler assembler, const fs::path &folder)
 {
-    std::string source = "        org " + std::to_string(kRoutines) + "\n";
-    for (const char *file : kRoutineFiles)
-        source += "        include \"" + (ExamplesFolder() / "z80" / file).string() + "\"\n";
-    const fs::path path = folder / (std::string(Name(assembler)) + "-routines.asm");
-    WriteText(path, source);
-    return Assemble(assembler, path);
+    return AssembleRoutines(assembler, folder,
+                            std::vector<std::string>(std::begin(kRoutineFiles),
+                                                     std::end(kRoutineFiles)));
 }
 
 TEST(Routines, AssembleSilentlyAndAlikeWithBothAssemblers)
@@ -69,6 +79,7 @@ class WatchedMemory : public FlatMemory {
   public:
     uint8_t Read(uint16_t address) override
     {
+        fetched[address] = true;
         if (Watched(address))
             read[address - watchFrom] = true;
         return FlatMemory::Read(address);
@@ -93,6 +104,9 @@ class WatchedMemory : public FlatMemory {
     bool overwroteUnread = false;
     size_t firstOverwritten = 0;
     std::vector<bool> written = std::vector<bool>(0x10000);
+    // Every byte read: a routine reads its own bytes only to run them, so
+    // this shows which of its instructions ran.
+    std::vector<bool> fetched = std::vector<bool>(0x10000);
 
   private:
     bool Watched(uint16_t address) const
@@ -121,6 +135,13 @@ struct Machine {
     std::map<std::string, long> labels; // the routines'
     uint16_t stackPointer = 0;
 };
+
+// Adds the bytes that a run read to `ran`.
+void NoteRun(const Machine &machine, std::vector<bool> &ran)
+{
+    for (size_t i = 0; i < ran.size(); ++i)
+        ran[i] = ran[i] || machine.memory.fetched[i];
+}
 
 // Every routine, assembled by pasmo at kRoutines.
 Assembly Routines(const fs::path &folder)
@@ -157,7 +178,7 @@ CallResult CallRoutine(Machine &machine, const std::string &routine, long hl, lo
 }
 
 // The stack bytes below kStackTop that an unpacking routine may change: the
-// return address and the 6 bytes unpack_zx0 uses below it.
+// return address and 6 bytes below it, more than any of them uses.
 constexpr size_t kUnpackStack = 8;
 
 // Checks that memory holds `before` everywhere but in [from, from + size) and
@@ -191,6 +212,83 @@ void PrintSpeed(const std::string &what, size_t bytes, long tStates)
     std::cout << line.str() << "\n";
 }
 
+// Palette entries of the generated pictures: 0-15 the Spectrum's colours (0
+// black), 16 the mask colour.
+constexpr uint8_t kMask = 16;
+
+BmpBuilder Picture(const std::vector<std::vector<uint8_t>> &rows)
+{
+    std::string error;
+    BmpBuilder palette;
+    EXPECT_TRUE(
+        testbmp::ParsePicture("size 1 1\npalette spectrum\ncolour 16 255 0 255\n", palette, error))
+        << error;
+    BmpBuilder bmp = testbmp::ImageFromRows(rows);
+    bmp.palette = palette.palette;
+    return bmp;
+}
+
+// The palette index of a pixel of a picture.
+uint8_t PixelIndex(const BmpBuilder &bmp, int x, int y)
+{
+    const size_t stride = (static_cast<size_t>(bmp.width) + 3) / 4 * 4;
+    return bmp.pixelData[static_cast<size_t>(bmp.height - 1 - y) * stride + static_cast<size_t>(x)];
+}
+
+// The colour of a pixel of a picture: blue, green, red.
+const uint8_t *PixelColour(const BmpBuilder &bmp, int x, int y)
+{
+    return &bmp.palette[PixelIndex(bmp, x, y) * 4u];
+}
+
+bool IsMaskColour(const uint8_t *colour)
+{
+    return colour[0] == 255 && colour[1] == 0 && colour[2] == 255;
+}
+
+// The mask colour and the graphic bit of a pixel of a full-screen mask, from
+// its colour: a mask pixel shows the screen, any other is drawn unless black.
+void PixelBits(const BmpBuilder &bmp, int x, int y, bool &mask, bool &ink)
+{
+    const uint8_t *colour = PixelColour(bmp, x, y);
+    mask = IsMaskColour(colour);
+    ink = !mask && (colour[0] != 0 || colour[1] != 0 || colour[2] != 0);
+}
+
+// The same for a pixel of a sprite, which is ink when its luminance,
+// (0.3 blue + 0.4 green + 0.3 red) / 255, is below one half.
+void SpritePixelBits(const BmpBuilder &bmp, int x, int y, bool &mask, bool &ink)
+{
+    const uint8_t *colour = PixelColour(bmp, x, y);
+    mask = IsMaskColour(colour);
+    ink = !mask && 3 * colour[0] + 4 * colour[1] + 3 * colour[2] < 1275;
+}
+
+// A game's screen made of the example project's pictures: the two levels'
+// tiles side by side in the top third, swapped in the middle one, and the
+// status panel in the bottom third.
+BmpBuilder GameScreen()
+{
+    std::vector<std::vector<uint8_t>> rows(192, std::vector<uint8_t>(256));
+    const auto paste = [&](const char *name, int left, int top) {
+        BmpBuilder bmp;
+        std::string error;
+        EXPECT_TRUE(
+            testbmp::ParsePicture(ReadText(ExamplesFolder() / "gfx" / name), bmp, error))
+            << error;
+        for (int y = 0; y < bmp.height; ++y)
+            for (int x = 0; x < bmp.width; ++x)
+                rows[static_cast<size_t>(top + y)][static_cast<size_t>(left + x)] =
+                    PixelIndex(bmp, x, y);
+    };
+    paste("level.pic", 0, 0);
+    paste("level2.pic", 128, 0);
+    paste("level2.pic", 0, 64);
+    paste("level.pic", 128, 64);
+    paste("hud.pic", 0, 128);
+    return Picture(rows);
+}
+
 // Raw files that exercise every kind of record at its limits: runs of 3, 126,
 // 127, 128 and 300 units, literals of 1, 126 and 130 units, a literal right
 // before a run; and noise. Word units repeat as words.
@@ -221,13 +319,17 @@ Bytes EdgeData(size_t unitBytes)
 struct Input {
     const char *name;
     const char *dataType;
-    const char *file; // in the examples folder, or written by the test
+    const char *file;    // in the examples folder, or written by the test
+    bool screen = false; // a title screen: its speeds are averaged too
 };
 
-// The example project's blocks that a program unpacks, and raw data at the
-// stream format's limits.
+// The example project's blocks that a program unpacks, raw data at the
+// stream format's limits, and title screens: the example's, one made of its
+// pictures and the benchmark's.
 const Input kInputs[] = {
-    {"title", "titlescreen", "gfx/title.bmp"},
+    {"title", "titlescreen", "gfx/title.bmp", true},
+    {"game screen", "titlescreen", "game.bmp", true},
+    {"random cells screen", "titlescreen", "cells.bmp", true},
     {"hud", "gfxblock", "gfx/hud.bmp"},
     {"cave", "tilepicture", "gfx/level.bmp"},
     {"frame", "fullscreenmask", "gfx/frame.bmp"},
@@ -245,9 +347,11 @@ constexpr uint16_t kOutput = 0x0800; // where the ZX0 streams of the edge tests 
 // give the data without writing over a stream byte that it has not read yet.
 // With the stream one byte lower, some write must land on such a byte (or the
 // data come out wrong): delta is then the least margin that works.
-// Returns the T-states of the run with delta.
-long ExpectUnpacksInPlaceWithDelta(const Assembly &routines, const Bytes &data, const Bytes &stream,
-                                   int delta)
+// Returns the T-states of the run with delta, and notes the bytes it ran in
+// `ran` when given.
+long ExpectUnpacksInPlaceWithDelta(const Assembly &routines, const std::string &routine,
+                                   const Bytes &data, const Bytes &stream, int delta,
+                                   std::vector<bool> *ran = nullptr)
 {
     long tStates = 0;
     for (const int margin : {delta, delta - 1}) {
@@ -264,7 +368,7 @@ long ExpectUnpacksInPlaceWithDelta(const Assembly &routines, const Bytes &data, 
         const Bytes before = machine.memory.ram;
         if (margin == delta) {
             const CallResult result =
-                CallRoutine(machine, "unpack_zx0", static_cast<long>(from), kOutput);
+                CallRoutine(machine, routine, static_cast<long>(from), kOutput);
             EXPECT_TRUE(SameBytes(data, machine.memory.ReadBlock(kOutput, data.size())))
                 << "the unpacked bytes differ from the data";
             EXPECT_FALSE(machine.memory.overwroteUnread)
@@ -275,9 +379,11 @@ long ExpectUnpacksInPlaceWithDelta(const Assembly &routines, const Bytes &data, 
             EXPECT_EQ(result.registers.hl, end) << "HL: after the stream";
             EXPECT_EQ(result.registers.de, kOutput + data.size()) << "DE: after the bytes";
             tStates = result.tStates;
+            if (ran)
+                NoteRun(machine, *ran);
         } else {
             const CallResult result =
-                RunRoutine(machine, "unpack_zx0", static_cast<long>(from), kOutput);
+                RunRoutine(machine, routine, static_cast<long>(from), kOutput);
             const bool worked = result.returned &&
                                 machine.memory.ReadBlock(kOutput, data.size()) == data &&
                                 !machine.memory.overwroteUnread;
@@ -318,8 +424,11 @@ TEST_P(Unpack, FillsExactlyTheConvertersBytes)
     WriteFile(inputs / "bytes.bin", EdgeData(1));
     WriteFile(inputs / "words.bin", EdgeData(2));
     WriteFile(inputs / "empty.bin", {});
+    testbmp::WriteFileBytes(inputs / "game.bmp", GameScreen().Bytes());
+    ASSERT_TRUE(bench::WriteBmp((inputs / "cells.bmp").string(), bench::TitleScreen()));
     const Assembly routines = Routines(folder);
 
+    long screenBytes = 0, screenTStates = 0;
     for (const Input &input : kInputs) {
         SCOPED_TRACE(input.name);
         // A ZX0 stream holds at least one byte: pixcrunch refuses an empty block.
@@ -353,13 +462,20 @@ TEST_P(Unpack, FillsExactlyTheConvertersBytes)
         if (unpacker.compression == kBest)
             what += " (type " + std::to_string(labels.at("block_compression")) + ")";
         PrintSpeed(what, expected.size(), result.tStates);
+        if (input.screen) {
+            screenBytes += static_cast<long>(expected.size());
+            screenTStates += result.tStates;
+        }
 
-        if (std::string(unpacker.routine) == "unpack_zx0") {
+        if (unpacker.compression == kZx0 && !unpacker.header) {
             const Bytes stream(packed.binary.begin() + 3, packed.binary.end());
-            ExpectUnpacksInPlaceWithDelta(routines, expected, stream,
+            ExpectUnpacksInPlaceWithDelta(routines, unpacker.routine, expected, stream,
                                           static_cast<int>(labels.at("block_delta")));
         }
     }
+    PrintSpeed(std::string(unpacker.routine) + " " + kCompressions[unpacker.compression] +
+                   " title screens on average",
+               static_cast<size_t>(screenBytes), screenTStates);
 }
 
 std::string UnpackerName(const ::testing::TestParamInfo<Unpacker> &param)
@@ -370,7 +486,8 @@ std::string UnpackerName(const ::testing::TestParamInfo<Unpacker> &param)
 INSTANTIATE_TEST_SUITE_P(
     Examples, Unpack,
     ::testing::Values(Unpacker{"unpack_rle1", 1, false}, Unpacker{"unpack_rle2", 2, false},
-                      Unpacker{"unpack_zx0", kZx0, false}, Unpacker{"unpack_block", 0, true},
+                      Unpacker{"unpack_zx0", kZx0, false}, Unpacker{"unpack_zx0_fast", kZx0, false},
+                      Unpacker{"unpack_block", 0, true},
                       Unpacker{"unpack_block", 1, true}, Unpacker{"unpack_block", 2, true},
                       Unpacker{"unpack_block", kZx0, true}, Unpacker{"unpack_block", kBest, true}),
     UnpackerName);
@@ -495,16 +612,30 @@ std::vector<EdgeStream> EdgeStreams()
     streams.back().parse.Literals(1).Repeat(40000).Literals(1);
     streams.push_back({"new copy of 40000", Parse(4)});
     streams.back().parse.Literals(5).Copy(5, 40000).Literals(3).Repeat(7);
-    // Literal runs around 255, 256 and 32767.
+    // Literal runs around 127, 128, 255, 256 and 1000.
     streams.push_back({"literal runs", Parse(5)});
     streams.back()
-        .parse.Literals(255)
+        .parse.Literals(127)
+        .Repeat(3)
+        .Literals(128)
+        .Copy(2, 5)
+        .Literals(255)
         .Repeat(3)
         .Literals(256)
         .Copy(200, 10)
         .Literals(300)
         .Repeat(5)
         .Literals(1000);
+    // Lengths at both ends of every gamma size up to 12 bits, for each command.
+    streams.push_back({"every length size", Parse(7)});
+    Parse &sizes = streams.back().parse;
+    sizes.Literals(300).Repeat(1);
+    for (int bits = 1; bits <= 12; ++bits) {
+        const int least = 1 << (bits - 1), most = (1 << bits) - 1;
+        sizes.Copy(3 + bits, least + 1).Literals(least).Repeat(most);
+        sizes.Copy(100 + bits, most + 1).Literals(most).Repeat(least);
+        sizes.Copy(1, least + 1).Copy(130 + bits, 2).Literals(2).Repeat(2);
+    }
     streams.push_back({"literal run of 40000", Parse(6), true});
     streams.back().parse.Literals(40000).Copy(zx0::kMaxOffset, 100).Literals(1);
     for (unsigned seed = 10; seed < 40; ++seed)
@@ -512,12 +643,24 @@ std::vector<EdgeStream> EdgeStreams()
     return streams;
 }
 
-// Streams written from hand-made parses, unpacked by unpack_zx0 and by
-// unpack_block (behind a type-3 header) below the routines, and in place.
-TEST(UnpackZx0, StreamsAtTheFormatsLimits)
+struct Zx0Routine {
+    const char *routine;
+    const char *file; // the routine's own file; none for unpack_block
+};
+
+class Zx0Streams : public ::testing::TestWithParam<Zx0Routine> {};
+
+// Streams written from hand-made parses, unpacked by each ZX0 routine, and by
+// unpack_block behind a type-3 header, below the routines; by the ZX0
+// routines in place too. Every instruction of each ZX0 routine must run
+// over these streams: they reach every branch.
+TEST_P(Zx0Streams, AtTheFormatsLimits)
 {
+    const std::string routine = GetParam().routine;
+    const bool header = GetParam().file == nullptr;
     const fs::path folder = TestFolder();
     const Assembly routines = Routines(folder);
+    std::vector<bool> ran(0x10000);
     long randomBytes = 0, randomTStates = 0;
     for (const EdgeStream &edge : EdgeStreams()) {
         SCOPED_TRACE(edge.name);
@@ -528,87 +671,54 @@ TEST(UnpackZx0, StreamsAtTheFormatsLimits)
         const size_t at = kRoutines - 256 - stream.size(); // the stream, behind its header
         if (!edge.inPlaceOnly) {
             ASSERT_LE(kOutput + data.size(), at - 3);
-            for (const char *routine : {"unpack_zx0", "unpack_block"}) {
-                SCOPED_TRACE(routine);
-                const bool header = std::string(routine) == "unpack_block";
-                Machine machine(routines);
-                machine.memory.Load(static_cast<uint16_t>(at - 3),
-                                    {3, static_cast<uint8_t>(stream.size() & 0xFF),
-                                     static_cast<uint8_t>(stream.size() >> 8)});
-                machine.memory.Load(static_cast<uint16_t>(at), stream);
-                const Bytes before = machine.memory.ram;
-                const CallResult result =
-                    CallRoutine(machine, routine, static_cast<long>(header ? at - 3 : at), kOutput);
-                EXPECT_TRUE(SameBytes(data, machine.memory.ReadBlock(kOutput, data.size())))
-                    << "the unpacked bytes differ from the data";
-                ExpectUnchangedElsewhere(before, machine.memory.ram, kOutput, data.size(),
-                                         kUnpackStack);
-                EXPECT_EQ(result.registers.hl, at + stream.size()) << "HL: after the stream";
-                EXPECT_EQ(result.registers.de, kOutput + data.size()) << "DE: after the bytes";
-                if (header)
-                    continue;
-                if (edge.name.rfind("random", 0) == 0) {
-                    randomBytes += static_cast<long>(data.size());
-                    randomTStates += result.tStates;
-                } else {
-                    PrintSpeed("unpack_zx0 " + edge.name, data.size(), result.tStates);
-                }
+            Machine machine(routines);
+            machine.memory.Load(static_cast<uint16_t>(at - 3),
+                                {3, static_cast<uint8_t>(stream.size() & 0xFF),
+                                 static_cast<uint8_t>(stream.size() >> 8)});
+            machine.memory.Load(static_cast<uint16_t>(at), stream);
+            const Bytes before = machine.memory.ram;
+            const CallResult result =
+                CallRoutine(machine, routine, static_cast<long>(header ? at - 3 : at), kOutput);
+            EXPECT_TRUE(SameBytes(data, machine.memory.ReadBlock(kOutput, data.size())))
+                << "the unpacked bytes differ from the data";
+            ExpectUnchangedElsewhere(before, machine.memory.ram, kOutput, data.size(),
+                                     kUnpackStack);
+            EXPECT_EQ(result.registers.hl, at + stream.size()) << "HL: after the stream";
+            EXPECT_EQ(result.registers.de, kOutput + data.size()) << "DE: after the bytes";
+            NoteRun(machine, ran);
+            if (edge.name.rfind("random", 0) == 0) {
+                randomBytes += static_cast<long>(data.size());
+                randomTStates += result.tStates;
+            } else if (!header) {
+                PrintSpeed(routine + " " + edge.name, data.size(), result.tStates);
             }
         }
-        const long inPlace = ExpectUnpacksInPlaceWithDelta(routines, data, stream, delta);
+        if (header)
+            continue;
+        const long inPlace =
+            ExpectUnpacksInPlaceWithDelta(routines, routine, data, stream, delta, &ran);
         if (edge.inPlaceOnly)
-            PrintSpeed("unpack_zx0 " + edge.name + " in place", data.size(), inPlace);
+            PrintSpeed(routine + " " + edge.name + " in place", data.size(), inPlace);
     }
-    PrintSpeed("unpack_zx0 random parses", static_cast<size_t>(randomBytes), randomTStates);
+    PrintSpeed(routine + " random parses", static_cast<size_t>(randomBytes), randomTStates);
+    if (header)
+        return;
+
+    const Assembly alone = AssembleRoutines(Assembler::Pasmo, folder, {GetParam().file});
+    ASSERT_EQ(alone.run.exitCode, 0) << alone.run.errors;
+    const size_t from = static_cast<size_t>(routines.symbols.at(routine));
+    std::cout << routine << ": " << alone.binary.size() << " bytes\n";
+    for (size_t i = from; i < from + alone.binary.size(); ++i)
+        EXPECT_TRUE(ran[i]) << "the byte at " << routine << "+" << i - from << " never ran";
 }
 
-// Palette entries of the generated pictures: 0-15 the Spectrum's colours (0
-// black), 16 the mask colour.
-constexpr uint8_t kMask = 16;
-
-BmpBuilder Picture(const std::vector<std::vector<uint8_t>> &rows)
-{
-    std::string error;
-    BmpBuilder palette;
-    EXPECT_TRUE(
-        testbmp::ParsePicture("size 1 1\npalette spectrum\ncolour 16 255 0 255\n", palette, error))
-        << error;
-    BmpBuilder bmp = testbmp::ImageFromRows(rows);
-    bmp.palette = palette.palette;
-    return bmp;
-}
-
-// The colour of a pixel of a picture: blue, green, red.
-const uint8_t *PixelColour(const BmpBuilder &bmp, int x, int y)
-{
-    const size_t stride = (static_cast<size_t>(bmp.width) + 3) / 4 * 4;
-    const uint8_t index =
-        bmp.pixelData[static_cast<size_t>(bmp.height - 1 - y) * stride + static_cast<size_t>(x)];
-    return &bmp.palette[index * 4u];
-}
-
-bool IsMaskColour(const uint8_t *colour)
-{
-    return colour[0] == 255 && colour[1] == 0 && colour[2] == 255;
-}
-
-// The mask colour and the graphic bit of a pixel of a full-screen mask, from
-// its colour: a mask pixel shows the screen, any other is drawn unless black.
-void PixelBits(const BmpBuilder &bmp, int x, int y, bool &mask, bool &ink)
-{
-    const uint8_t *colour = PixelColour(bmp, x, y);
-    mask = IsMaskColour(colour);
-    ink = !mask && (colour[0] != 0 || colour[1] != 0 || colour[2] != 0);
-}
-
-// The same for a pixel of a sprite, which is ink when its luminance,
-// (0.3 blue + 0.4 green + 0.3 red) / 255, is below one half.
-void SpritePixelBits(const BmpBuilder &bmp, int x, int y, bool &mask, bool &ink)
-{
-    const uint8_t *colour = PixelColour(bmp, x, y);
-    mask = IsMaskColour(colour);
-    ink = !mask && 3 * colour[0] + 4 * colour[1] + 3 * colour[2] < 1275;
-}
+INSTANTIATE_TEST_SUITE_P(Zx0, Zx0Streams,
+                         ::testing::Values(Zx0Routine{"unpack_zx0", "unpack_zx0.asm"},
+                                           Zx0Routine{"unpack_zx0_fast", "unpack_zx0_fast.asm"},
+                                           Zx0Routine{"unpack_block", nullptr}),
+                         [](const ::testing::TestParamInfo<Zx0Routine> &param) {
+                             return std::string(param.param.routine);
+                         });
 
 // Three thirds of the screen: all opaque, all see-through, and pixels of
 // either kind at random, which makes mostly partial groups.
