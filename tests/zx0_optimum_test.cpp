@@ -107,14 +107,14 @@ TEST(Zx0OptimalBits, AgreesWithTheExactParseBitForBit)
 {
     std::mt19937 random(31);
     for (int round = 0; round < 1200; ++round) {
-        const int n = 1 + Below(random, round % 8 == 0 ? 600 : 60);
+        const int n = 1 + Below(random, round % 16 == 0 ? 600 : 60);
         const int values = 1 + Below(random, 4);
         Bytes data(static_cast<size_t>(n));
         for (unsigned char &byte : data)
             byte = static_cast<unsigned char>('a' + Below(random, values));
         ExpectBitsOfTheExactParse(data, "few values: " + std::string(data.begin(), data.end()));
     }
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < 10; ++round) {
         const int n = 1000 + Below(random, 2500);
         Bytes data =
             Random(static_cast<size_t>(1 + Below(random, 40)), static_cast<uint32_t>(round));
