@@ -508,6 +508,30 @@ Bytes MaskBlock(size_t size, uint32_t seed)
     return bytes;
 }
 
+// Bitmap-like bytes: runs of one byte, and rows that come back 256 bytes on
+// (the screen's line distance), between single random bytes.
+Bytes ScreenLikeBlock(size_t size, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes bytes;
+    while (bytes.size() < size) {
+        const int kind = Below(random, 3);
+        if (kind == 0 || bytes.size() < 256) {
+            bytes.insert(bytes.end(), static_cast<size_t>(1 + Below(random, 200)),
+                         Below(random, 2) ? 0x00 : 0xFF);
+        } else if (kind == 1) {
+            for (int i = 1 + Below(random, 40); i > 0; --i) {
+                const unsigned char above = bytes[bytes.size() - 256];
+                bytes.push_back(above);
+            }
+        } else {
+            bytes.push_back(static_cast<unsigned char>(random() >> 24));
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
 Bytes TextBlock(size_t size)
 {
     static const char *const words[] = {"the ",   "cave ",  "runner ", "jumps ", "over ",
@@ -552,6 +576,10 @@ TEST(Zx0Encode, RoundTripsWithItsMargin)
         {"literals needing a 16-bit gamma code", Random(40000, 7)},
         {"sprites", SpriteBlock(12, true)},
         {"a full block of random bytes", Random(spectrum::kBlockCapacity, 8)},
+        {"a full block of runs and rows 256 bytes apart",
+         ScreenLikeBlock(spectrum::kBlockCapacity, 12)},
+        {"runs reaching back exactly 32640 bytes",
+         Concat(Concat(Bytes(100, 0), Random(32540, 13)), Bytes(200, 0))},
         {"a full block of mixed data",
          [] {
              Bytes bytes = Concat(SpriteBlock(40, true), MaskBlock(12000, 1));
