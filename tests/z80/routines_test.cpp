@@ -317,28 +317,50 @@ Bytes EdgeData(size_t unitBytes)
 }
 
 struct Input {
-    const char *name;
-    const char *dataType;
-    const char *file;    // in the examples folder, or written by the test
-    bool screen = false; // a title screen: its speeds are averaged too
+    std::string name;
+    std::string dataType;
+    std::string file;    // in the examples folder, or written by the test
+    bool screen = false; // one of the benchmark's title screens: its speeds are averaged too
 };
 
 // The example project's blocks that a program unpacks, raw data at the
 // stream format's limits, and title screens: the example's, one made of its
-// pictures and the benchmark's.
-const Input kInputs[] = {
-    {"title", "titlescreen", "gfx/title.bmp", true},
-    {"game screen", "titlescreen", "game.bmp", true},
-    {"random cells screen", "titlescreen", "cells.bmp", true},
-    {"hud", "gfxblock", "gfx/hud.bmp"},
-    {"cave", "tilepicture", "gfx/level.bmp"},
-    {"frame", "fullscreenmask", "gfx/frame.bmp"},
-    {"level1", "raw", "data/level1.map"},
-    {"tune", "raw", "data/tune.bin"},
-    {"bytes", "raw", "bytes.bin"},
-    {"words", "raw", "words.bin"},
-    {"empty", "raw", "empty.bin"},
-};
+// pictures, the benchmark's random cells, and the benchmark's title screens
+// (raw 6912-byte screens, written by WriteInputs).
+std::vector<Input> Inputs()
+{
+    std::vector<Input> inputs = {
+        {"title", "titlescreen", "gfx/title.bmp"},
+        {"game screen", "titlescreen", "game.bmp"},
+        {"random cells screen", "titlescreen", "cells.bmp"},
+        {"hud", "gfxblock", "gfx/hud.bmp"},
+        {"cave", "tilepicture", "gfx/level.bmp"},
+        {"frame", "fullscreenmask", "gfx/frame.bmp"},
+        {"level1", "raw", "data/level1.map"},
+        {"tune", "raw", "data/tune.bin"},
+        {"bytes", "raw", "bytes.bin"},
+        {"words", "raw", "words.bin"},
+        {"empty", "raw", "empty.bin"},
+    };
+    for (const bench::NamedBlock &screen : bench::BenchmarkScreens())
+        inputs.push_back({screen.name + " screen", "raw", screen.name + ".scr", true});
+    return inputs;
+}
+
+// Writes the inputs that are not in the examples folder into `inputs`.
+void WriteInputs(const fs::path &inputs)
+{
+    fs::create_directories(inputs / "data");
+    fs::copy(ExamplesFolder() / "gfx", inputs / "gfx");
+    fs::copy(ExamplesFolder() / "data", inputs / "data");
+    WriteFile(inputs / "bytes.bin", EdgeData(1));
+    WriteFile(inputs / "words.bin", EdgeData(2));
+    WriteFile(inputs / "empty.bin", {});
+    testbmp::WriteFileBytes(inputs / "game.bmp", GameScreen().Bytes());
+    ASSERT_TRUE(bench::WriteBmp((inputs / "cells.bmp").string(), bench::TitleScreen()));
+    for (const bench::NamedBlock &screen : bench::BenchmarkScreens())
+        WriteFile(inputs / (screen.name + ".scr"), screen.data);
+}
 
 constexpr uint16_t kOutput = 0x0800; // where the ZX0 streams of the edge tests unpack
 
@@ -418,21 +440,15 @@ TEST_P(Unpack, FillsExactlyTheConvertersBytes)
     const Unpacker unpacker = GetParam();
     const fs::path folder = TestFolder();
     const fs::path inputs = folder / "inputs";
-    fs::create_directories(inputs / "data");
-    fs::copy(ExamplesFolder() / "gfx", inputs / "gfx");
-    fs::copy(ExamplesFolder() / "data", inputs / "data");
-    WriteFile(inputs / "bytes.bin", EdgeData(1));
-    WriteFile(inputs / "words.bin", EdgeData(2));
-    WriteFile(inputs / "empty.bin", {});
-    testbmp::WriteFileBytes(inputs / "game.bmp", GameScreen().Bytes());
-    ASSERT_TRUE(bench::WriteBmp((inputs / "cells.bmp").string(), bench::TitleScreen()));
+    WriteInputs(inputs);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const Assembly routines = Routines(folder);
 
     long screenBytes = 0, screenTStates = 0;
-    for (const Input &input : kInputs) {
+    for (const Input &input : Inputs()) {
         SCOPED_TRACE(input.name);
         // A ZX0 stream holds at least one byte: pixcrunch refuses an empty block.
-        if (unpacker.compression == kZx0 && std::string(input.name) == "empty")
+        if (unpacker.compression == kZx0 && input.name == "empty")
             continue;
         const std::string statement = std::string("block ") + kCompressions[unpacker.compression] +
                                       " " + input.dataType + " \"" + input.file + "\"\n";
@@ -474,7 +490,7 @@ TEST_P(Unpack, FillsExactlyTheConvertersBytes)
         }
     }
     PrintSpeed(std::string(unpacker.routine) + " " + kCompressions[unpacker.compression] +
-                   " title screens on average",
+                   " the benchmark's title screens on average",
                static_cast<size_t>(screenBytes), screenTStates);
 }
 
