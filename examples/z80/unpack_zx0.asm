@@ -1,6 +1,7 @@
 ; unpack_zx0: unpacks a ZX0 stream (the payload of a block converted with
-; compresszx0) to any address. 68 bytes, about 39 T-states per unpacked byte
-; on title screens (see unpack_zx0_fast.asm for a faster one).
+; compresszx0) to any address. 68 bytes, about 47 T-states per unpacked byte
+; on the benchmark's title screens (from 34 on a play screen to 66 on a board
+; of small tiles; see unpack_zx0_fast.asm for a faster one).
 ;
 ; In:  HL = the stream (the block's TAG_address)
 ;      DE = where the unpacked bytes go

@@ -1,6 +1,7 @@
 ; unpack_zx0_fast: unpacks a ZX0 stream (the payload of a block converted
 ; with compresszx0) to any address, like unpack_zx0 but faster and larger:
-; 141 bytes, about 36 T-states per unpacked byte on title screens.
+; 185 bytes, about 41 T-states per unpacked byte on the benchmark's title
+; screens (from 29 on a play screen to 58 on a board of small tiles).
 ;
 ; In:  HL = the stream (the block's TAG_address)
 ;      DE = where the unpacked bytes go
@@ -19,7 +20,13 @@
 ;   written out and shifting C alone (a number of up to 4 bits fits in C),
 ;   then loops with BC for the longer ones;
 ; - a new offset whose high part is 1 (offsets up to 128, the most common)
-;   is made without the gamma loop.
+;   is made without the gamma loop;
+; - a copy of 16 bytes or more (most of a screen's bytes) moves with LDIs
+;   eight in a row, 17.25 T-states a byte rather than LDIR's 21: zf_long, the
+;   only way to such a length, returns with the carry clear to say so. The
+;   copy first moves the length's bits 0 and 1 worth of bytes, then enters
+;   the loop in its middle when bit 2 is set, so that the loop's count is a
+;   multiple of 8 and JP PE (BC not yet 0) ends it.
 
 unpack_zx0_fast:
         ld bc,0FFFFh            ; the last offset starts at 1: -1
@@ -43,8 +50,10 @@ zf_back2:
 zf_copy:
         ex (sp),hl              ; HL = the offset, the stream on the stack
         push hl                 ; keeps the offset
+        jr nc,zf_bulk           ; (carry clear: 16 bytes or more)
         add hl,de               ; where the copy starts
         ldir                    ; copies, overlapping what it writes
+zf_copied:
         pop hl                  ; the offset
         ex (sp),hl              ; back on the stack, HL = the stream
         add a,a                 ; the indicator: 0 a literal run,
@@ -73,9 +82,36 @@ zf_far:
         ld b,c                  ; 128 times the negated high part
         ld c,(hl)               ; plus half the low byte
         inc hl                  ; (the next byte of the stream)
-        rr b                    ; is the offset, negated: the gamma code left
-        rr c                    ; the carry set, which goes in at the top
+        scf                     ; is the offset, negated, with a 1 shifted
+        rr b                    ; in at the top (zf_more leaves the carry
+        rr c                    ; clear after a long code)
         jr zf_offset
+; A copy of BC bytes (16 or more) from the offset in HL, as zf_copy's LDIR.
+zf_bulk:
+        add hl,de               ; where the copy starts
+        bit 0,c                 ; an odd count: one byte first
+        jr z,zf_bulk2
+        ldi
+zf_bulk2:
+        bit 1,c                 ; then two, leaving a multiple of 4
+        jr z,zf_bulk4
+        ldi
+        ldi
+zf_bulk4:
+        bit 2,c                 ; 4 more than a multiple of 8: the loop's
+        jr nz,zf_loop4          ; second half first
+zf_loop:
+        ldi
+        ldi
+        ldi
+        ldi
+zf_loop4:
+        ldi
+        ldi
+        ldi
+        ldi
+        jp pe,zf_loop           ; until BC is 0
+        jr zf_copied
 zf_fill1:
         ld a,(hl)               ; the next byte of the stream is a bit byte:
         inc hl                  ; its bit 7 to the carry, the 1 shifted out
@@ -93,8 +129,9 @@ zf_fill3:
         jr zf_back3
 
 ; The rest of a gamma code whose last 0-or-1 bit was a 0: BC holds the number
-; so far (1, or the high part's seed). Returns with the number in BC and the
-; carry set.
+; so far (1, or the high part's seed). Returns with the number in BC, and the
+; carry set when the code had at most four number bits (a number below 16),
+; clear when it went through zf_long.
 zf_more:
         add a,a                 ; the number's second bit
         rl c                    ; (below 16 for three bits: B stays 0)
@@ -122,6 +159,7 @@ zf_long:
         jr z,zf_fill7
 zf_back7:
         jr nc,zf_long
+        ccf                     ; a long code: the carry clear
         ret
 zf_fill4:
         ld a,(hl)               ; new bit bytes within the gamma code
