@@ -21,7 +21,10 @@
 //
 // The offsets followed at q are those of the matches covering the byte before
 // it (each found once, by the match finder at some position of the match, or
-// by a repeat copy starting), and those of recent copies for the literal
+// by a repeat copy starting; the finder chains positions by their first two
+// bytes, and the ends of runs of one byte by the four bytes from there, so
+// that a long match starting in a run is found however many runs lie
+// between), and those of recent copies for the literal
 // states. A state that costs more than the cheapest of its kind by more than
 // its offset could ever save later is dropped, and so is its offset until it
 // is found again.
@@ -49,6 +52,13 @@ int Log2(int value)
 int OffsetWorth(int offset)
 {
     return GammaBits((offset - 1) / 128 + 1) + 9;
+}
+
+// What a new copy's length adds to one of length 2 for the lengths
+// [2^k + 1, 2^(k+1)].
+int BandBits(int k)
+{
+    return GammaBits(1 << k) - 1;
 }
 
 // The places a command that keeps the offset may start from, each with a
@@ -199,6 +209,7 @@ class Parser {
   private:
     int MatchLength(int position, int offset) const;
     int MatchStart(int position, int offset) const;
+    int EndKey(int position) const;
     void Follow(int offset, int start, int end);
     void FindMatches(int position);
     std::vector<Command> TraceBack();
@@ -210,6 +221,12 @@ class Parser {
     const Effort effort;
     std::vector<int> head;      // the latest position of each pair of bytes
     std::vector<int> previous;  // the position before of the same pair
+    // The same over the positions where no run of one byte goes on (the
+    // last byte of each run, and every byte outside runs), by a hash of the
+    // four bytes from there: where the match of a run goes on past it.
+    std::vector<int> endHead;
+    std::vector<int> endPrevious;
+    int endsChained = 0; // positions before it are in that chain
     std::vector<int> runBefore; // bytes just before a position equal to its own
     std::vector<int> runAfter;  // bytes from a position on equal to its own
     std::vector<OffsetTrack> tracks;
@@ -230,7 +247,8 @@ class Parser {
 Parser::Parser(const unsigned char *data_, int size_)
     : data(data_), size(size_), maxOffset(std::min(size_ - 1, kMaxOffset)),
       effort(EffortFor(size_)), head(1 << 16, -1),
-      previous(static_cast<size_t>(size_), -1), runBefore(static_cast<size_t>(size_), 0),
+      previous(static_cast<size_t>(size_), -1), endHead(1 << 16, -1),
+      endPrevious(static_cast<size_t>(size_), -1), runBefore(static_cast<size_t>(size_), 0),
       runAfter(static_cast<size_t>(size_), 1), tracks(static_cast<size_t>(maxOffset + 1)),
       best(static_cast<size_t>(size_ + 1), kInfinity),
       bestCopy(static_cast<size_t>(size_ + 1), kInfinity),
@@ -282,6 +300,14 @@ int Parser::MatchStart(int position, int offset) const
     return at;
 }
 
+// The chain key of the four bytes from position.
+int Parser::EndKey(int position) const
+{
+    uint32_t bytes;
+    std::memcpy(&bytes, data + position, 4);
+    return static_cast<int>((bytes * 2654435761u) >> 16);
+}
+
 // Follows offset over the match from start to end (end excluded): copies
 // from it may end anywhere after start up to end.
 void Parser::Follow(int offset, int start, int end)
@@ -315,6 +341,11 @@ void Parser::FindMatches(int position)
     // Farther offsets that match no longer than a nearer one are followed
     // while `others` lasts, unless `always`.
     const auto consider = [&](int earlier, bool always = false) {
+        // Only a longer match is of use once `others` is spent: one byte
+        // tells whether this one can be.
+        if (!always && others <= 0 &&
+            (position + longest >= size || data[position + longest] != data[earlier + longest]))
+            return;
         const int offset = position - earlier;
         const OffsetTrack &track = tracks[At(offset)];
         // A match found before that runs on past here is known whole.
@@ -348,6 +379,27 @@ void Parser::FindMatches(int position)
                 if (next != aligned && position - next <= maxOffset)
                     consider(next);
             earlier = start;
+        }
+    }
+    // A match longer than the run of one byte at position (of length r, 1
+    // outside runs) comes from an earlier run of the byte as long at least
+    // whose end is followed by the same bytes as the end of this one.
+    for (; endsChained < position && endsChained + 4 <= size; ++endsChained)
+        if (runAfter[At(endsChained)] == 1) {
+            const int key = EndKey(endsChained);
+            endPrevious[At(endsChained)] = endHead[At(key)];
+            endHead[At(key)] = endsChained;
+        }
+    const int last = position + runHere - 1;
+    if (last + 4 <= size) {
+        depth = effort.chainDepth;
+        for (int end = endHead[At(EndKey(last))]; end >= 0 && depth-- > 0;
+             end = endPrevious[At(end)]) {
+            const int earlier = end - (runHere - 1);
+            if (position - earlier > maxOffset)
+                break;
+            if (earlier >= 0 && runBefore[At(end)] >= runHere - 1)
+                consider(earlier);
         }
     }
     // The offsets of recent copies, wherever they match again: a copy from
@@ -387,6 +439,11 @@ std::vector<Command> Parser::Parse()
         bool repeat;
     };
     std::vector<Found> found;
+    struct Band {
+        int value;
+        int start;
+    };
+    std::vector<Band> fullBands(32);
     for (int q = 1; q <= n; ++q) {
         copiesAt[At(q)] = static_cast<int>(copies.size());
         literalsAt[At(q)] = static_cast<int>(literals.size());
@@ -394,6 +451,16 @@ std::vector<Command> Parser::Parse()
         if (q >= 2)
             FindMatches(q - 2);
 
+        // fullBands[k]: the cheapest start of a new copy of 2 to 2^k bytes
+        // ending at q, its value best + what the length adds to a copy of 2
+        // (the same for every offset).
+        fullBands[0] = {kInfinity, 0};
+        for (int k = 0; (1 << (k + 1)) <= q - 1; ++k) {
+            fullBands[At(k + 1)] = fullBands[At(k)];
+            const int p = bestBefore.Min(q - (1 << (k + 1)), q - (1 << k) - 1);
+            if (best[At(p)] + BandBits(k) < fullBands[At(k)].value)
+                fullBands[At(k + 1)] = {best[At(p)] + BandBits(k), p};
+        }
         // Copy states.
         found.clear();
         int cheapestCopy = kInfinity;
@@ -417,11 +484,20 @@ std::vector<Command> Parser::Parse()
             bool repeat = cost < kInfinity;
             // New copies of lengths [2^k + 1, 2^(k+1)] share a cost.
             const int longest = std::min(run, q - 1);
-            for (int k = 0; (1 << k) + 1 <= longest; ++k) {
-                const int from = q - std::min(1 << (k + 1), longest);
-                const int to = q - (1 << k) - 1;
-                const int p = bestBefore.Min(from, to);
-                const int newCost = best[At(p)] + NewCopyBits(o, (1 << k) + 1);
+            if (longest >= 2) {
+                // Lengths [2^k + 1, 2^(k+1)] for k below `full` are all
+                // within the match; the band k = full only up to `longest`.
+                const int full = Log2(longest);
+                int before = fullBands[At(full)].value;
+                int p = fullBands[At(full)].start;
+                if (longest > (1 << full)) {
+                    const int partial = bestBefore.Min(q - longest, q - (1 << full) - 1);
+                    if (best[At(partial)] + BandBits(full) < before) {
+                        before = best[At(partial)] + BandBits(full);
+                        p = partial;
+                    }
+                }
+                const int newCost = before + NewCopyBits(o, 2);
                 if (newCost < cost) {
                     cost = newCost;
                     start = p;
