@@ -34,6 +34,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 
 namespace zx0 {
 
@@ -111,7 +112,9 @@ class Starts {
 };
 
 // The position of the least of values[lo..hi] over the positions settled so
-// far: a sparse table, extended as each position is settled.
+// far: a sparse table, extended as each position is settled. Each entry, the
+// least of 2^k positions from one on, is held as its distance from that one
+// (below 2^16 for every block).
 class RangeMin {
   public:
     RangeMin(const std::vector<int> &values_, int size)
@@ -123,23 +126,28 @@ class RangeMin {
 
     void Settle(int position)
     {
-        At(0, position) = position;
+        Set(0, position, position);
         for (int k = 1; (1 << k) <= position + 1; ++k) {
             const int from = position - (1 << k) + 1;
-            At(k, from) = Better(At(k - 1, from), At(k - 1, from + (1 << (k - 1))));
+            Set(k, from, Better(Get(k - 1, from), Get(k - 1, from + (1 << (k - 1)))));
         }
     }
 
-    int Min(int lo, int hi)
+    int Min(int lo, int hi) const
     {
         const int k = Log2(hi - lo + 1);
-        return Better(At(k, lo), At(k, hi - (1 << k) + 1));
+        return Better(Get(k, lo), Get(k, hi - (1 << k) + 1));
     }
 
   private:
-    int &At(int k, int position)
+    size_t Entry(int k, int from) const
     {
-        return table[static_cast<size_t>(k) * stride + static_cast<size_t>(position)];
+        return static_cast<size_t>(k) * stride + static_cast<size_t>(from);
+    }
+    int Get(int k, int from) const { return from + table[Entry(k, from)]; }
+    void Set(int k, int from, int least)
+    {
+        table[Entry(k, from)] = static_cast<uint16_t>(least - from);
     }
     int Better(int a, int b) const
     {
@@ -149,15 +157,17 @@ class RangeMin {
     const std::vector<int> &values;
     int levels;
     size_t stride = 0;
-    std::vector<int> table;
+    std::vector<uint16_t> table;
 };
 
 // How a kept state was reached, for the way back: its command's length and,
-// for copies, whether it was a repeat copy.
+// for copies, whether it was a repeat copy (the top bit of `offset`, as
+// offsets take 15 bits). They are kept in deques, which grow without moving
+// what they hold.
+constexpr int kRepeatBit = 0x8000;
 struct CopyState {
     uint16_t offset;
     uint16_t length;
-    bool repeat;
 };
 struct LiteralState {
     uint16_t offset;
@@ -238,8 +248,8 @@ class Parser {
     std::vector<int> bestCopyOffset;
     std::vector<int> bestLiterals;
     std::vector<int> bestLiteralsLength;
-    std::vector<CopyState> copies;
-    std::vector<LiteralState> literals;
+    std::deque<CopyState> copies;
+    std::deque<LiteralState> literals;
     std::vector<int> copiesAt;
     std::vector<int> literalsAt;
 };
@@ -530,8 +540,8 @@ std::vector<Command> Parser::Parse()
             }
             if (f.cost == cheapestCopy && bestCopyOffset[At(q)] == 0)
                 bestCopyOffset[At(q)] = f.offset;
-            copies.push_back({static_cast<uint16_t>(f.offset), static_cast<uint16_t>(q - f.start),
-                              f.repeat});
+            copies.push_back({static_cast<uint16_t>(f.offset | (f.repeat ? kRepeatBit : 0)),
+                              static_cast<uint16_t>(q - f.start)});
             track.literalsFrom.Add(q, f.cost - 8 * q);
             track.lastCopy = q;
             if (!track.recent) {
@@ -607,7 +617,7 @@ std::vector<Command> Parser::TraceBack()
 {
     const auto findCopy = [this](int q, int offset) -> const CopyState & {
         for (int i = copiesAt[At(q)];; ++i)
-            if (copies[At(i)].offset == offset)
+            if ((copies[At(i)].offset & ~kRepeatBit) == offset)
                 return copies[At(i)];
     };
     const auto findLiterals = [this](int q, int offset) -> const LiteralState & {
@@ -639,7 +649,7 @@ std::vector<Command> Parser::TraceBack()
         }
         case State::Copy: {
             const CopyState &copy = findCopy(q, offset);
-            if (copy.repeat) {
+            if (copy.offset & kRepeatBit) {
                 commands.push_back({Kind::RepeatCopy, copy.length, 0});
                 state = State::Literals;
             } else {
