@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace zx0 {
 
@@ -77,6 +78,15 @@ class Starts {
     }
 
     void Clear() { entries.clear(); }
+
+    // The least value of the starts from position on: the first of them.
+    int CheapestFrom(int position) const
+    {
+        const auto it = std::lower_bound(
+            entries.begin(), entries.end(), position,
+            [](const Entry &entry, int from) { return entry.position < from; });
+        return it == entries.end() ? kInfinity : it->value;
+    }
 
     // The cheapest start of a command ending at `end` (1 byte or more, and
     // at most `longest`): value + bandCost(k), k the band [2^k, 2^(k+1)) of
@@ -185,7 +195,8 @@ struct Effort {
     int recentReach; // how far after its last copy state an offset's literal
                      // states are followed, and the offset tried as a match
     int copies;      // copy states kept a position
-    int recent;      // recent offsets followed
+    int recent;      // recent offsets followed (by how cheap their literal
+                     // states may be)
     int slack;       // bits over the cheapest copy that a copy state may cost
                      // beyond its offset's own worth
 };
@@ -449,6 +460,7 @@ std::vector<Command> Parser::Parse()
         bool repeat;
     };
     std::vector<Found> found;
+    std::vector<std::pair<int, int>> ranked; // recent offsets by their cheapest start
     struct Band {
         int value;
         int start;
@@ -591,17 +603,21 @@ std::vector<Command> Parser::Parse()
             }
             recent.resize(kept);
         }
-        // Of the recent offsets only the latest few are followed.
-        if (recent.size() > static_cast<size_t>(effort.recent)) {
-            const auto later = [this](int a, int b) {
-                const int lastA = tracks[At(a)].lastCopy;
-                const int lastB = tracks[At(b)].lastCopy;
-                return lastA != lastB ? lastA > lastB : a < b;
-            };
-            std::nth_element(recent.begin(), recent.begin() + effort.recent, recent.end(), later);
-            for (size_t i = static_cast<size_t>(effort.recent); i < recent.size(); ++i)
-                tracks[At(recent[i])].recent = false;
-            recent.resize(static_cast<size_t>(effort.recent));
+        // Of the recent offsets only the few whose literal states may cost
+        // least are followed: the list is cut back to that many once it has
+        // grown by half as many again.
+        if (recent.size() > static_cast<size_t>(effort.recent + effort.recent / 2)) {
+            ranked.clear();
+            for (const int o : recent)
+                ranked.push_back(
+                    {tracks[At(o)].literalsFrom.CheapestFrom(q - effort.recentReach), o});
+            const auto cut = ranked.begin() + effort.recent;
+            std::nth_element(ranked.begin(), cut, ranked.end());
+            for (auto it = cut; it != ranked.end(); ++it)
+                tracks[At(it->second)].recent = false;
+            recent.clear();
+            for (auto it = ranked.begin(); it != cut; ++it)
+                recent.push_back(it->second);
         }
         if (bestCopy[At(q)] < kInfinity)
             anyLiteralsFrom.Add(q, bestCopy[At(q)] - 8 * q);
