@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <utility>
 
 namespace zx0 {
@@ -192,6 +193,8 @@ struct Effort {
                      // nearer one: the same copy, but another last offset
     int runOffsets;  // positions of an earlier run of one byte tried besides
                      // its nearest and the one whose run ends in step
+    int laterRuns;   // later runs of the byte that the offsets tried from an
+                     // earlier run may line up with
     int recentReach; // how far after its last copy state an offset's literal
                      // states are followed, and the offset tried as a match
     int copies;      // copy states kept a position
@@ -203,10 +206,10 @@ struct Effort {
 
 Effort EffortFor(int size)
 {
-    // chainDepth sameLength runOffsets recentReach copies recent slack
+    // chainDepth sameLength runOffsets laterRuns recentReach copies recent slack
     if (size <= 16384)
-        return {64, 8, 8, 64, 32, 64, 0};
-    return {64, 8, 8, 64, 32, 32, 0};
+        return {64, 8, 8, 1, 64, 128, 64, 0};
+    return {64, 8, 8, 0, 64, 64, 48, 0};
 }
 
 // What the parse follows of one offset.
@@ -250,6 +253,8 @@ class Parser {
     int endsChained = 0; // positions before it are in that chain
     std::vector<int> runBefore; // bytes just before a position equal to its own
     std::vector<int> runAfter;  // bytes from a position on equal to its own
+    std::vector<int> nextRun;   // at the start of a run of two bytes or more:
+                                // the start of the next run of its byte, or -1
     std::vector<OffsetTrack> tracks;
     std::vector<int> active; // offsets whose match reaches the current position
     std::vector<int> recent; // offsets with a copy state lately
@@ -270,7 +275,8 @@ Parser::Parser(const unsigned char *data_, int size_)
       effort(EffortFor(size_)), head(1 << 16, -1),
       previous(static_cast<size_t>(size_), -1), endHead(1 << 16, -1),
       endPrevious(static_cast<size_t>(size_), -1), runBefore(static_cast<size_t>(size_), 0),
-      runAfter(static_cast<size_t>(size_), 1), tracks(static_cast<size_t>(maxOffset + 1)),
+      runAfter(static_cast<size_t>(size_), 1), nextRun(static_cast<size_t>(size_), -1),
+      tracks(static_cast<size_t>(maxOffset + 1)),
       best(static_cast<size_t>(size_ + 1), kInfinity),
       bestCopy(static_cast<size_t>(size_ + 1), kInfinity),
       bestCopyOffset(static_cast<size_t>(size_ + 1), 0),
@@ -284,6 +290,13 @@ Parser::Parser(const unsigned char *data_, int size_)
     for (int position = size - 2; position >= 0; --position)
         if (data[position] == data[position + 1])
             runAfter[At(position)] = runAfter[At(position + 1)] + 1;
+    int runStarts[256];
+    std::fill(std::begin(runStarts), std::end(runStarts), -1);
+    for (int position = size - 1; position >= 0; --position)
+        if (runBefore[At(position)] == 0 && runAfter[At(position)] >= 2) {
+            nextRun[At(position)] = runStarts[data[position]];
+            runStarts[data[position]] = position;
+        }
 }
 
 // The length of the match of the bytes at position with those offset bytes
@@ -399,6 +412,16 @@ void Parser::FindMatches(int position)
                  --next, --more)
                 if (next != aligned && position - next <= maxOffset)
                     consider(next);
+            // The offsets that, copied from here, line a later run of the
+            // byte up with this earlier one, end to end or start to start:
+            // a repeat copy there then takes the whole run.
+            const int end = earlier + runAfter[At(earlier)];
+            int later = nextRun[At(position - runBefore[At(position)])];
+            for (int runs = effort.laterRuns; runs > 0 && later >= 0;
+                 --runs, later = nextRun[At(later)])
+                for (const int offset : {later + runAfter[At(later)] - end, later - start})
+                    if (offset > 0 && offset <= position && offset <= maxOffset)
+                        consider(position - offset, true);
             earlier = start;
         }
     }
