@@ -1,26 +1,33 @@
 ; unpack_zx0_fast: unpacks a ZX0 stream (the payload of a block converted
 ; with compresszx0) to any address, like unpack_zx0 but faster and larger:
-; 185 bytes, about 41 T-states per unpacked byte on the benchmark's title
-; screens (from 29 on a play screen to 58 on a board of small tiles).
+; 198 bytes, about 39.4 T-states per unpacked byte on the benchmark's title
+; screens (from 29 on a play screen to 54 on a board of small tiles).
 ;
 ; In:  HL = the stream (the block's TAG_address)
 ;      DE = where the unpacked bytes go
 ; Out: HL = the byte after the stream's last byte
 ;      DE = the byte after the last one written
-;      A, BC and the flags changed; 4 bytes of stack used
+;      A, BC, the flags and the other register set (AF', BC', DE', HL')
+;      changed; IX and IY kept; 4 bytes of stack used. A program that
+;      returns to BASIC must save HL' around the call.
 ;
-; The stream's format, the bit byte in A and the last offset on the stack
-; are as in unpack_zx0.asm (read its head first). What makes this one faster:
-; - each command's first length bit is read in line, so the most common
-;   length, 1 (a single 1 bit), costs no call;
-; - a 0-or-1 bit reloads A through its own short jump out and back
-;   (zf_fill*), which costs 7 T-states when A is not empty rather than the
-;   12 of a jump over the reload;
+; The stream's format and the bit byte in A are as in unpack_zx0.asm (read
+; its head first). The work is split between the two register sets:
+; - the main set keeps HL on the stream; it is switched in only to read a
+;   stream byte (a bit byte in zf_fill, a literal, an offset's low byte);
+; - the other set, in use the rest of the time, has DE on the destination,
+;   HL on the source of a copy from the last offset (DE plus the last offset,
+;   negated, which every LDI and LDIR keeps as it moves both) and BC for the
+;   numbers. So a copy from the last offset is a bare LDIR, and a new offset
+;   only needs its sum with DE; the last offset itself is kept nowhere.
+; What else makes it fast:
+; - a copy from a new offset moves its first two bytes with LDIs before the
+;   rest of its length is read: a length of 2 (the most common) costs no
+;   gamma code, and zf_length reads the next two bits of a longer one in line;
 ; - zf_more reads the rest of a gamma code with its first three steps
-;   written out and shifting C alone (a number of up to 4 bits fits in C),
-;   then loops with BC for the longer ones;
+;   written out and shifting C alone, then loops with BC for longer ones;
 ; - a new offset whose high part is 1 (offsets up to 128, the most common)
-;   is made without the gamma loop;
+;   is made without the gamma code;
 ; - a copy of 16 bytes or more (most of a screen's bytes) moves with LDIs
 ;   eight in a row, 17.25 T-states a byte rather than LDIR's 21: zf_long, the
 ;   only way to such a length, returns with the carry clear to say so. The
@@ -29,66 +36,91 @@
 ;   multiple of 8 and JP PE (BC not yet 0) ends it.
 
 unpack_zx0_fast:
-        ld bc,0FFFFh            ; the last offset starts at 1: -1
-        push bc                 ; kept on the stack
-        inc bc                  ; BC = 0, as every LDIR leaves it
+        push de                 ; DE to the other set, which stays in use
+        exx
+        pop de
+        ld h,d                  ; the last offset starts at 1: the source
+        ld l,e                  ; of a copy from it is DE - 1
+        dec hl
         ld a,80h                ; no bits: the first one loads a bit byte
 zf_literals:
-        inc c                   ; BC = 1: the run's length, if a 1 follows
+        ld bc,1                 ; the run's length: 1 if a 1 follows
         add a,a                 ; the length's first 0 or 1
-        jr z,zf_fill1           ; (A empty: a new bit byte)
-zf_back1:
+        call z,zf_fill          ; (A empty: a new bit byte)
         call nc,zf_more         ; a 0: the rest of the length
-        ldir                    ; copies the run from the stream
+        ex af,af'               ; A carries each byte
+zf_litloop:
+        exx
+        ld a,(hl)               ; the next byte of the stream
+        inc hl
+        exx
+        ld (de),a
+        inc de
+        inc hl                  ; the source moves with DE
+        dec bc
+        ld a,b
+        or c
+        jr nz,zf_litloop
+        ex af,af'               ; the bits back
         add a,a                 ; the indicator: 0 a copy from the last
         jr c,zf_new             ; offset, 1 a new offset
-        inc c                   ; BC = 1: the copy's length, if a 1 follows
-        add a,a                 ; the length's first 0 or 1
-        jr z,zf_fill2           ; (A empty: a new bit byte)
-zf_back2:
-        call nc,zf_more         ; a 0: the rest of the length
-zf_copy:
-        ex (sp),hl              ; HL = the offset, the stream on the stack
-        push hl                 ; keeps the offset
+        ld bc,1                 ; the copy's length: 1 if a 1 follows
+        add a,a
+        call z,zf_fill
+        call nc,zf_more
         jr nc,zf_bulk           ; (carry clear: 16 bytes or more)
-        add hl,de               ; where the copy starts
+zf_ldir:
         ldir                    ; copies, overlapping what it writes
 zf_copied:
-        pop hl                  ; the offset
-        ex (sp),hl              ; back on the stack, HL = the stream
         add a,a                 ; the indicator: 0 a literal run,
         jr nc,zf_literals       ; 1 a new offset
 zf_new:
-        pop bc                  ; the last offset is replaced
         add a,a                 ; the high part's first 0 or 1
-        jr z,zf_fill3           ; (A empty: a new bit byte)
-zf_back3:
+        call z,zf_fill
         jr nc,zf_far            ; a 0: the high part is 2 or more
+        exx
         ld b,0FFh               ; high part 1: -1 times 128 (with the carry
-        ld c,(hl)               ; set, shifted in at the top) plus half the
-        inc hl                  ; low byte is the offset, negated; bit 0 of
-        rr c                    ; the low byte goes to the carry
-zf_offset:
-        push bc                 ; the new last offset
-        ld bc,1                 ; the length less 1: its first bit is in
-        call nc,zf_more         ; the carry
-        inc bc                  ; the length
-        jr zf_copy              ; copies it
+zf_low:                         ; set, shifted in at the top) plus half the
+        ld c,(hl)               ; low byte is the offset, negated; bit 0 of
+        inc hl                  ; the low byte goes to the carry: the first
+        rr c                    ; bit of the length less 1
+        push bc
+        exx
+        ex af,af'               ; (the carry kept)
+        pop hl                  ; the source: DE plus the offset
+        add hl,de
+        ldi                     ; every new copy moves 2 bytes or more
+        ldi
+        ex af,af'
+        jr c,zf_copied          ; a 1: the length is 2
+        ld bc,1                 ; the length less 1, from its second bit:
+        add a,a                 ; 2 or 3,
+        rl c
+        add a,a
+        call z,zf_fill
+        call nc,zf_more         ; or more
+        dec bc                  ; less the 2 bytes moved, plus 1
+        jr nc,zf_bulk
+        jr zf_ldir
 zf_far:
         ld c,0FEh               ; not 1: shifting in the high part's inverted
         call zf_more            ; data bits makes C its complement
         inc c                   ; C = the high part, negated
-        ret z                   ; 256 (FFh complemented): the end
-        ld b,c                  ; 128 times the negated high part
-        ld c,(hl)               ; plus half the low byte
-        inc hl                  ; (the next byte of the stream)
-        scf                     ; is the offset, negated, with a 1 shifted
-        rr b                    ; in at the top (zf_more leaves the carry
-        rr c                    ; clear after a long code)
-        jr zf_offset
-; A copy of BC bytes (16 or more) from the offset in HL, as zf_copy's LDIR.
+        jr z,zf_end             ; 256 (FFh complemented): the end
+        push bc                 ; to the main set, as 128 times the negated
+        exx                     ; high part with a 1 shifted in at the top,
+        pop bc                  ; its bit 0 in the carry for the low byte
+        ld b,c
+        scf
+        rr b
+        jr zf_low
+zf_end:
+        push de                 ; DE back to the main set, where HL is
+        exx                     ; after the stream
+        pop de
+        ret
+; A copy of BC bytes (16 or more) from HL, as LDIR.
 zf_bulk:
-        add hl,de               ; where the copy starts
         bit 0,c                 ; an odd count: one byte first
         jr z,zf_bulk2
         ldi
@@ -112,72 +144,44 @@ zf_loop4:
         ldi
         jp pe,zf_loop           ; until BC is 0
         jr zf_copied
-zf_fill1:
-        ld a,(hl)               ; the next byte of the stream is a bit byte:
-        inc hl                  ; its bit 7 to the carry, the 1 shifted out
-        rla                     ; of A below the other seven
-        jr zf_back1
-zf_fill2:
-        ld a,(hl)               ; the same, for the copy's length
-        inc hl
-        rla
-        jr zf_back2
-zf_fill3:
-        ld a,(hl)               ; the same, for the high part
-        inc hl
-        rla
-        jr zf_back3
 
 ; The rest of a gamma code whose last 0-or-1 bit was a 0: BC holds the number
-; so far (1, or the high part's seed). Returns with the number in BC, and the
-; carry set when the code had at most four number bits (a number below 16),
-; clear when it went through zf_long.
+; so far (1, 2 or 3, or the high part's seed). Returns with the number in BC,
+; and the carry set when the code ended within the three steps written out,
+; clear when it went through zf_long (a number of 16 or more from 1, 32 or
+; more from 2 or 3).
 zf_more:
-        add a,a                 ; the number's second bit
-        rl c                    ; (below 16 for three bits: B stays 0)
+        add a,a                 ; the number's next bit
+        rl c                    ; (C alone for the first three: B stays 0)
         add a,a                 ; a 1 ends the code
-        jr z,zf_fill4
-zf_back4:
+        call z,zf_fill
         ret c
-        add a,a                 ; the third bit
+        add a,a
         rl c
         add a,a
-        jr z,zf_fill5
-zf_back5:
+        call z,zf_fill
         ret c
-        add a,a                 ; the fourth bit
+        add a,a
         rl c
         add a,a
-        jr z,zf_fill6
-zf_back6:
+        call z,zf_fill
         ret c
 zf_long:
         add a,a                 ; every further bit, through BC
         rl c
         rl b
         add a,a
-        jr z,zf_fill7
-zf_back7:
+        call z,zf_fill
         jr nc,zf_long
         ccf                     ; a long code: the carry clear
         ret
-zf_fill4:
-        ld a,(hl)               ; new bit bytes within the gamma code
-        inc hl
-        rla
-        jr zf_back4
-zf_fill5:
+
+; A is empty: the next byte of the stream is a bit byte. Its bit 7 goes to
+; the carry, the 1 shifted out of A below the other seven.
+zf_fill:
+        exx
         ld a,(hl)
         inc hl
+        exx
         rla
-        jr zf_back5
-zf_fill6:
-        ld a,(hl)
-        inc hl
-        rla
-        jr zf_back6
-zf_fill7:
-        ld a,(hl)
-        inc hl
-        rla
-        jr zf_back7
+        ret
