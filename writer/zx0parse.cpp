@@ -407,9 +407,10 @@ void Parser::FindMatches(int position)
             if (aligned >= start && aligned < earlier && position - aligned <= maxOffset)
                 consider(aligned);
             // A few more of the run's positions: the same copy, but offsets
-            // that a later repeat may want.
-            for (int next = earlier - 1, more = effort.runOffsets; next >= start && more > 0;
-                 --next, --more)
+            // that a later repeat may want (as they are taken for those
+            // offsets, only while `others` lasts).
+            for (int next = earlier - 1, more = effort.runOffsets;
+                 next >= start && more > 0 && others > 0; --next, --more)
                 if (next != aligned && position - next <= maxOffset)
                     consider(next);
             // The offsets that, copied from here, line a later run of the
