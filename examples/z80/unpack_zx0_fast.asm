@@ -1,6 +1,6 @@
 ; unpack_zx0_fast: unpacks a ZX0 stream (the payload of a block converted
 ; with compresszx0) to any address, like unpack_zx0 but faster and larger:
-; 198 bytes, about 39.4 T-states per unpacked byte on the benchmark's title
+; 195 bytes, about 39.5 T-states per unpacked byte on the benchmark's title
 ; screens (from 29 on a play screen to 54 on a board of small tiles).
 ;
 ; In:  HL = the stream (the block's TAG_address)
@@ -14,7 +14,8 @@
 ; The stream's format and the bit byte in A are as in unpack_zx0.asm (read
 ; its head first). The work is split between the two register sets:
 ; - the main set keeps HL on the stream; it is switched in only to read a
-;   stream byte (a bit byte in zf_fill, a literal, an offset's low byte);
+;   stream byte (a bit byte in zf_fill, an offset's low byte) and to copy a
+;   literal run, with DE and its length brought over;
 ; - the other set, in use the rest of the time, has DE on the destination,
 ;   HL on the source of a copy from the last offset (DE plus the last offset,
 ;   negated, which every LDI and LDIR keeps as it moves both) and BC for the
@@ -23,7 +24,7 @@
 ; What else makes it fast:
 ; - a copy from a new offset moves its first two bytes with LDIs before the
 ;   rest of its length is read: a length of 2 (the most common) costs no
-;   gamma code, and zf_length reads the next two bits of a longer one in line;
+;   gamma code, and the next two bits of a longer one are read in line;
 ; - zf_more reads the rest of a gamma code with its first three steps
 ;   written out and shifting C alone, then loops with BC for longer ones;
 ; - a new offset whose high part is 1 (offsets up to 128, the most common)
@@ -48,20 +49,16 @@ zf_literals:
         add a,a                 ; the length's first 0 or 1
         call z,zf_fill          ; (A empty: a new bit byte)
         call nc,zf_more         ; a 0: the rest of the length
-        ex af,af'               ; A carries each byte
-zf_litloop:
+        add hl,bc               ; the source moves with DE
+        push de                 ; the run is copied in the main set, with
+        push bc                 ; DE and BC brought over (the main DE is
+        exx                     ; free until zf_end)
+        pop bc
+        pop de
+        ldir
+        push de
         exx
-        ld a,(hl)               ; the next byte of the stream
-        inc hl
-        exx
-        ld (de),a
-        inc de
-        inc hl                  ; the source moves with DE
-        dec bc
-        ld a,b
-        or c
-        jr nz,zf_litloop
-        ex af,af'               ; the bits back
+        pop de
         add a,a                 ; the indicator: 0 a copy from the last
         jr c,zf_new             ; offset, 1 a new offset
         ld bc,1                 ; the copy's length: 1 if a 1 follows
