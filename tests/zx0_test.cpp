@@ -610,10 +610,15 @@ TEST(Zx0Encode, StaysWithinTwoTenthsOfAPercentOfTheOptimum)
         Bytes data;
     };
     const Case cases[] = {
-        {"sprite", SpriteBlock(4, false)},   {"masked sprite frames", SpriteBlock(8, true)},
-        {"mask stream", MaskBlock(1500, 2)}, {"short mask stream", MaskBlock(300, 3)},
-        {"text", TextBlock(2000)},           {"short text", TextBlock(400)},
-        {"random bytes", Random(1000, 11)},  {"worked example", HelloWorldExample()},
+        {"sprite", SpriteBlock(4, false)},
+        {"masked sprite frames", SpriteBlock(8, true)},
+        {"mask stream", MaskBlock(1500, 2)},
+        {"short mask stream", MaskBlock(300, 3)},
+        {"text", TextBlock(2000)},
+        {"short text", TextBlock(400)},
+        {"random bytes", Random(1000, 11)},
+        {"worked example", HelloWorldExample()},
+        {"runs and rows 256 bytes apart", ScreenLikeBlock(3000, 5)},
     };
     for (const Case &c : cases) {
         const int size = static_cast<int>(c.data.size());

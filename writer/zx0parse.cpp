@@ -83,9 +83,9 @@ class Starts {
     // The least value of the starts from position on: the first of them.
     int CheapestFrom(int position) const
     {
-        const auto it = std::lower_bound(
-            entries.begin(), entries.end(), position,
-            [](const Entry &entry, int from) { return entry.position < from; });
+        const auto it =
+            std::lower_bound(entries.begin(), entries.end(), position,
+                             [](const Entry &entry, int from) { return entry.position < from; });
         return it == entries.end() ? kInfinity : it->value;
     }
 
@@ -207,17 +207,19 @@ struct Effort {
 Effort EffortFor(int size)
 {
     // chainDepth sameLength runOffsets laterRuns recentReach copies recent slack
-    if (size <= 16384)
+    if (size <= 8192)
         return {64, 8, 8, 1, 64, 128, 64, 0};
+    if (size <= 16384)
+        return {64, 32, 8, 1, 64, 256, 128, 0};
     return {64, 8, 8, 0, 64, 64, 48, 0};
 }
 
 // What the parse follows of one offset.
 struct OffsetTrack {
-    int matchStart = 0; // the bytes from here to matchEnd match those o back
-    int matchEnd = -1;  // followed while a copy can end at or before it
-    int repeatRun = -1; // the match start that the repeat starts belong to
-    int lastCopy = -1;  // the last position a copy state of it was kept
+    int matchStart = 0;  // the bytes from here to matchEnd match those o back
+    int matchEnd = -1;   // followed while a copy can end at or before it
+    int repeatRun = -1;  // the match start that the repeat starts belong to
+    int lastCopy = -1;   // the last position a copy state of it was kept
     bool active = false; // copies from it are being tried
     bool listed = false; // in the list of active offsets
     bool recent = false; // in the list of recent offsets
@@ -243,14 +245,14 @@ class Parser {
     const int size;
     const int maxOffset;
     const Effort effort;
-    std::vector<int> head;      // the latest position of each pair of bytes
-    std::vector<int> previous;  // the position before of the same pair
+    std::vector<int> head;     // the latest position of each pair of bytes
+    std::vector<int> previous; // the position before of the same pair
     // The same over the positions where no run of one byte goes on (the
     // last byte of each run, and every byte outside runs), by a hash of the
     // four bytes from there: where the match of a run goes on past it.
     std::vector<int> endHead;
     std::vector<int> endPrevious;
-    int endsChained = 0; // positions before it are in that chain
+    int endsChained = 0;        // positions before it are in that chain
     std::vector<int> runBefore; // bytes just before a position equal to its own
     std::vector<int> runAfter;  // bytes from a position on equal to its own
     std::vector<int> nextRun;   // at the start of a run of two bytes or more:
@@ -272,11 +274,10 @@ class Parser {
 
 Parser::Parser(const unsigned char *data_, int size_)
     : data(data_), size(size_), maxOffset(std::min(size_ - 1, kMaxOffset)),
-      effort(EffortFor(size_)), head(1 << 16, -1),
-      previous(static_cast<size_t>(size_), -1), endHead(1 << 16, -1),
-      endPrevious(static_cast<size_t>(size_), -1), runBefore(static_cast<size_t>(size_), 0),
-      runAfter(static_cast<size_t>(size_), 1), nextRun(static_cast<size_t>(size_), -1),
-      tracks(static_cast<size_t>(maxOffset + 1)),
+      effort(EffortFor(size_)), head(1 << 16, -1), previous(static_cast<size_t>(size_), -1),
+      endHead(1 << 16, -1), endPrevious(static_cast<size_t>(size_), -1),
+      runBefore(static_cast<size_t>(size_), 0), runAfter(static_cast<size_t>(size_), 1),
+      nextRun(static_cast<size_t>(size_), -1), tracks(static_cast<size_t>(maxOffset + 1)),
       best(static_cast<size_t>(size_ + 1), kInfinity),
       bestCopy(static_cast<size_t>(size_ + 1), kInfinity),
       bestCopyOffset(static_cast<size_t>(size_ + 1), 0),
@@ -417,7 +418,7 @@ void Parser::FindMatches(int position)
             // byte up with this earlier one, end to end or start to start:
             // a repeat copy there then takes the whole run.
             const int end = earlier + runAfter[At(earlier)];
-            int later = nextRun[At(position - runBefore[At(position)])];
+            int later = effort.laterRuns > 0 ? nextRun[At(position - runBefore[At(position)])] : -1;
             for (int runs = effort.laterRuns; runs > 0 && later >= 0;
                  --runs, later = nextRun[At(later)])
                 for (const int offset : {later + runAfter[At(later)] - end, later - start})
@@ -613,10 +614,9 @@ std::vector<Command> Parser::Parse()
                 literals.push_back({static_cast<uint16_t>(o), static_cast<uint16_t>(q - from)});
                 // A repeat copy may start here: follow the offset over the
                 // match that q is part of.
-                const int matchStart =
-                    track.active && track.matchStart <= q && track.matchEnd >= q
-                        ? track.matchStart
-                        : MatchStart(q, o);
+                const int matchStart = track.active && track.matchStart <= q && track.matchEnd >= q
+                                           ? track.matchStart
+                                           : MatchStart(q, o);
                 if (track.repeatRun != matchStart) {
                     track.repeatFrom.Clear();
                     track.repeatRun = matchStart;
