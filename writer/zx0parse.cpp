@@ -208,9 +208,9 @@ Effort EffortFor(int size)
 {
     // chainDepth sameLength runOffsets laterRuns recentReach copies recent slack
     if (size <= 8192)
-        return {64, 8, 8, 1, 64, 128, 64, 0};
+        return {64, 8, 8, 1, 64, 128, 64, 4};
     if (size <= 16384)
-        return {64, 32, 8, 1, 64, 256, 128, 0};
+        return {64, 32, 8, 1, 64, 256, 128, 4};
     return {64, 8, 8, 0, 64, 64, 48, 0};
 }
 
