@@ -4,6 +4,7 @@
 // lengths that the format's worked examples and blocks with a known best
 // stream have.
 #include "writer/zx0.h"
+#include "test_blocks.h"
 #include "zx0_optimal.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +17,13 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using testblocks::Bytes;
 using zx0test::OptimalBits;
 
-Bytes Text(const std::string &text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Concat(Bytes a, const Bytes &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-int Below(std::mt19937 &random, int bound)
-{
-    return static_cast<int>(random() % static_cast<unsigned long>(bound));
-}
-
-Bytes Random(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (unsigned char &byte : bytes)
-        byte = static_cast<unsigned char>(random() >> 24);
-    return bytes;
-}
+using testblocks::Below;
+using testblocks::Concat;
+using testblocks::Random;
+using testblocks::Text;
 
 // 32768 bytes in which no two neighbours are equal and no pair of
 // neighbours comes twice: for each odd step d, the bytes 0, d, 2d, ... 255d,

@@ -3,6 +3,7 @@
 #include "common/spectrum.h"
 #include "unpack/zx0_decoder.h"
 #include "writer/zx0.h"
+#include "test_blocks.h"
 #include "zx0_optimal.h"
 
 #include <gtest/gtest.h>
@@ -16,39 +17,16 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using testblocks::Bytes;
 using zx0::Command;
 using zx0::Kind;
 using zx0test::OptimalParse;
 using zx0unpack::DecodeZx0;
 
-Bytes Text(const std::string &text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Concat(Bytes a, const Bytes &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// A reproducible random number from 0 to bound - 1.
-int Below(std::mt19937 &random, int bound)
-{
-    return static_cast<int>(random() % static_cast<unsigned long>(bound));
-}
-
-// Reproducible random bytes (the generator's raw output, the same on every
-// platform).
-Bytes Random(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (unsigned char &byte : bytes)
-        byte = static_cast<unsigned char>(random() >> 24);
-    return bytes;
-}
+using testblocks::Below;
+using testblocks::Concat;
+using testblocks::Random;
+using testblocks::Text;
 
 // The worked examples of the format: the 535 bytes of the last are 00 to FF
 // twice, then "hello world hello world".
