@@ -382,7 +382,7 @@ void DrawTile(Canvas &canvas, int column, int row, int tile)
             if (tile == 1)
                 byte = kBrick[(y + (half ? 4 : 0)) % 8];
             else if (tile == 2)
-                byte = y < 4 ? (y == 0 ? 0xFF : 0xAA >> (y % 2)) : 0;
+                byte = static_cast<uint8_t>(y < 4 ? (y == 0 ? 0xFF : 0xAA >> (y % 2)) : 0);
             else if (tile == 3)
                 byte = y % 4 == 0 ? 0xFF : (half ? 0x01 : 0x80);
             else if (tile == 4) {
