@@ -151,6 +151,11 @@ Assembly Routines(const fs::path &folder)
     return routines;
 }
 
+// IX and IY as a caller has them (IY as the Spectrum's ROM keeps it):
+// every routine leaves them so.
+constexpr uint16_t kCallerIx = 0x1357;
+constexpr uint16_t kCallerIy = 0x5C3A;
+
 // Runs a routine with HL, DE and BC until it returns (or runs too long).
 CallResult RunRoutine(Machine &machine, const std::string &routine, long hl, long de,
                       long bc = 0x5555)
@@ -161,6 +166,8 @@ CallResult RunRoutine(Machine &machine, const std::string &routine, long hl, lon
     registers.hl = static_cast<uint16_t>(hl);
     registers.de = static_cast<uint16_t>(de);
     registers.bc = static_cast<uint16_t>(bc);
+    registers.ix = kCallerIx;
+    registers.iy = kCallerIy;
     CallOptions options;
     options.returnAddress = kReturnAddress;
     return Call(machine.memory, registers, options);
@@ -174,6 +181,8 @@ CallResult CallRoutine(Machine &machine, const std::string &routine, long hl, lo
     const CallResult result = RunRoutine(machine, routine, hl, de, bc);
     EXPECT_TRUE(result.returned) << routine << " did not return";
     EXPECT_EQ(result.registers.sp, kStackTop) << routine << " left SP elsewhere";
+    EXPECT_EQ(result.registers.ix, kCallerIx) << routine << " changed IX";
+    EXPECT_EQ(result.registers.iy, kCallerIy) << routine << " changed IY";
     return result;
 }
 

@@ -78,6 +78,8 @@ CallResult Call(Memory &memory, const Registers &start, const CallOptions &optio
     z80ex_set_reg(cpu.get(), regBC, start.bc);
     z80ex_set_reg(cpu.get(), regDE, start.de);
     z80ex_set_reg(cpu.get(), regHL, start.hl);
+    z80ex_set_reg(cpu.get(), regIX, start.ix);
+    z80ex_set_reg(cpu.get(), regIY, start.iy);
     z80ex_set_reg(cpu.get(), regIM, 1);
     z80ex_set_reg(cpu.get(), regIFF1, start.interruptsOn ? 1 : 0);
     z80ex_set_reg(cpu.get(), regIFF2, start.interruptsOn ? 1 : 0);
@@ -112,6 +114,8 @@ CallResult Call(Memory &memory, const Registers &start, const CallOptions &optio
     end.bc = z80ex_get_reg(cpu.get(), regBC);
     end.de = z80ex_get_reg(cpu.get(), regDE);
     end.hl = z80ex_get_reg(cpu.get(), regHL);
+    end.ix = z80ex_get_reg(cpu.get(), regIX);
+    end.iy = z80ex_get_reg(cpu.get(), regIY);
     end.interruptsOn = z80ex_get_reg(cpu.get(), regIFF1) != 0;
     return result;
 }

@@ -46,6 +46,8 @@ struct Registers {
     uint16_t bc = 0;
     uint16_t de = 0;
     uint16_t hl = 0;
+    uint16_t ix = 0;
+    uint16_t iy = 0;
     bool interruptsOn = false; // IFF1 and IFF2; interrupt mode is 1
 };
 
