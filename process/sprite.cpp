@@ -9,10 +9,11 @@
 
 #include <cstdio>
 
-static bool ProcessSprite(DataType type, bool masked, const char *tagName, const char *fileName,
+static bool ProcessSprite(DataType type, const char *tagName, const char *fileName,
                           const spritelayout::Layout &layout, cBinWriter *writer,
                           FILE *includeFile, int address)
 {
+    const bool masked = type == DataType::MaskedSprite;
     cBitmap bitmap;
     const char *name = ConverterName(type);
     if (!ReadImage(fileName, bitmap, name))
@@ -37,7 +38,7 @@ bool process_unmaskedsprite(const char *tagName, const char *fileName,
                             const spritelayout::Layout &layout, cBinWriter *writer,
                             FILE *includeFile, int address)
 {
-    return ProcessSprite(DataType::UnmaskedSprite, false, tagName, fileName, layout, writer,
+    return ProcessSprite(DataType::UnmaskedSprite, tagName, fileName, layout, writer,
                          includeFile, address);
 }
 
@@ -45,6 +46,6 @@ bool process_maskedsprite(const char *tagName, const char *fileName,
                           const spritelayout::Layout &layout, cBinWriter *writer,
                           FILE *includeFile, int address)
 {
-    return ProcessSprite(DataType::MaskedSprite, true, tagName, fileName, layout, writer,
+    return ProcessSprite(DataType::MaskedSprite, tagName, fileName, layout, writer,
                          includeFile, address);
 }
