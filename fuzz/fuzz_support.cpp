@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "writer/zx0.h"
+
 #include <sanitizer/common_interface_defs.h>
 
 #include <cstdarg>
@@ -219,6 +221,13 @@ void WriteFiles(const std::vector<Section> &files)
             WriteFile(name, file.bytes);
         }
     }
+}
+
+size_t LongestZx0Stream(size_t size)
+{
+    const int bits =
+        zx0::LiteralBits(static_cast<int>(size), true) + 1 + zx0::GammaBits(zx0::kEndMarker);
+    return static_cast<size_t>(bits + 7) / 8;
 }
 
 } // namespace fuzz

@@ -1,5 +1,6 @@
 // What the fuzz harnesses share: a scratch folder of their own to run in, the
-// console text a run prints, and inputs that hold several named files.
+// console text a run prints, inputs that hold several named files, and the
+// bound on a ZX0 stream's length.
 #pragma once
 
 #include <cstddef>
@@ -77,5 +78,9 @@ void WriteFile(const std::string &name, const std::string &bytes);
 // Writes the input's files and folders with plain names into the working
 // folder; other names are skipped.
 void WriteFiles(const std::vector<Section> &files);
+
+// The longest stream ZX0 allows a block of `size` bytes (1 or more): the
+// block as one literal run, then the end marker.
+size_t LongestZx0Stream(size_t size);
 
 } // namespace fuzz

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Makes seeds for three harnesses: from the test cases of tests/cases/ for
-the pixcrunch and tokeniser harnesses, and from pixcrunch runs for the
-pixview harness.
+"""Makes seeds for four harnesses: from the test cases of tests/cases/ for
+the pixcrunch and tokeniser harnesses, from pixcrunch runs for the pixview
+harness, and from the benchmarks' blocks for the zx0 harness.
 
 Each case becomes one input of the whole-run harness (fuzz/corpus/pixcrunch/):
 its script, then an "@@ NAME" line and the bytes of each input file (a folder
@@ -21,18 +21,29 @@ and their labels); the example project itself (examples/convert.sh, which
 needs the assembler); and a few runs that are refused. Each is a zoom
 line (or none), then "@@ a.bin" and "@@ a.inc" and their bytes.
 
+The zx0 seeds (fuzz/corpus/zx0/) are 256-byte slices of the benchmarks'
+blocks (bench/inputs.cpp), named after the block and their length: the start
+of each title screen's bitmap and of its attributes (those of the screen
+drawn from seed 1), sprite ink, level tile sets and maps, random bytes and a
+run of one byte. They are short because the encoder's time grows with the
+block: libFuzzer starts its inputs at the longest seed and lengthens them,
+up to the 4096 bytes scripts/fuzz.sh allows, as new inputs stop coming. A
+small program that writes them is compiled with bench/inputs.cpp ($CXX,
+default c++) into a temporary folder; BUILD is not needed.
+
 Usage: fuzz/make-seeds.py [BUILD] [HARNESS...]
   BUILD     the build folder (default: build)
-  HARNESS   pixcrunch (with tokeniser) or pixview (default: both)
+  HARNESS   pixcrunch (with tokeniser), pixview or zx0 (default: all three)
 """
 import os
+import shlex
 import struct
 import subprocess
 import sys
 import tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-harness_names = ("pixcrunch", "pixview")
+harness_names = ("pixcrunch", "pixview", "zx0")
 arguments = sys.argv[1:]
 build = os.path.abspath(arguments.pop(0) if arguments and arguments[0] not in harness_names else
                         os.path.join(root, "build"))
@@ -266,7 +277,68 @@ def pixview_seeds():
             f.write(seed)
 
 
+# Writes slices of the benchmark blocks into the folder given, each named
+# after its block and its length.
+zx0_blocks_program = r"""
+#include "inputs.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Write(const std::string &folder, const std::string &name, const bench::Bytes &bytes,
+           size_t from, size_t count)
+{
+    const std::string path = folder + "/" + name + "-" + std::to_string(count);
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(bytes.data() + from, 1, count, file) != count ||
+        std::fclose(file) != 0)
+        std::perror(path.c_str());
+}
+
+} // namespace
+
+int main(int, char **argv)
+{
+    const std::string folder = argv[1];
+    const size_t kLength = 256;
+    const std::vector<bench::NamedBlock> screens = bench::BenchmarkScreens();
+    for (int kind = 0; kind < bench::kScreenKinds; ++kind) {
+        const std::string name = "screen-" + screens[static_cast<size_t>(kind)].name;
+        Write(folder, name + "-bitmap", screens[static_cast<size_t>(kind)].data, 0, kLength);
+        Write(folder, name + "-attributes", bench::GeneratedScreen(kind, 1), 6144, kLength);
+    }
+    Write(folder, "sprite-ink", bench::SpriteData(), 4096, kLength);
+    const bench::Bytes levels = bench::LevelMapSet();
+    Write(folder, "level-tiles", levels, 0, kLength);
+    Write(folder, "level-maps", levels, 4096, kLength);
+    Write(folder, "incompressible", bench::IncompressibleData(), 0, kLength);
+    Write(folder, "one-byte-run", bench::RepetitiveData(), 0, kLength);
+    return 0;
+}
+"""
+
+
+def zx0_seeds():
+    seed_dir = os.path.join(root, "fuzz", "corpus", "zx0")
+    os.makedirs(seed_dir, exist_ok=True)
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "zx0_blocks.cpp")
+        program = os.path.join(work, "zx0_blocks")
+        with open(source, "w") as f:
+            f.write(zx0_blocks_program)
+        subprocess.run(shlex.split(os.environ.get("CXX", "c++")) + [
+            "-std=c++17", "-O2", "-I", root, "-I", os.path.join(root, "bench"),
+            "-I", os.path.join(root, "tests"), source, os.path.join(root, "bench", "inputs.cpp"),
+            "-o", program], check=True)
+        subprocess.run([program, seed_dir], check=True)
+
+
 if "pixcrunch" in harnesses:
     pixcrunch_seeds()
 if "pixview" in harnesses:
     pixview_seeds()
+if "zx0" in harnesses:
+    zx0_seeds()

@@ -9,7 +9,6 @@
 
 #include "common/file.h"
 #include "writer/compression.h"
-#include "writer/zx0.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,14 +30,6 @@ Bytes ReadBack(FILE *file)
     while ((count = std::fread(piece, 1, sizeof piece, file)) > 0)
         bytes.insert(bytes.end(), piece, piece + count);
     return bytes;
-}
-
-// The longest stream ZX0 allows a block: one literal run and the end marker.
-size_t LongestZx0Stream(size_t size)
-{
-    const int bits =
-        zx0::LiteralBits(static_cast<int>(size), true) + 1 + zx0::GammaBits(zx0::kEndMarker);
-    return static_cast<size_t>(bits + 7) / 8;
 }
 
 // The value of the "<tag>_delta equ N" line of an include file's text, or -1.
@@ -109,7 +100,7 @@ void CheckCompression(const CompressionInfo &compression, const uint8_t *data, s
     FUZZ_CHECK(noted == (zx0 ? delta : -1), "%s: delta noted %d, measured %d", compression.name,
                noted, delta);
     if (zx0)
-        FUZZ_CHECK(payload.size() <= LongestZx0Stream(kept), "%zu bytes for a block of %zu",
+        FUZZ_CHECK(payload.size() <= fuzz::LongestZx0Stream(kept), "%zu bytes for a block of %zu",
                    payload.size(), kept);
 }
 

@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 fuzz_build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 build="$root/build-fuzz-coverage"
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(tokeniser bitmap writer pixcrunch pagewrap)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(tokeniser bitmap writer zx0 pixcrunch pagewrap)
 
 "$root/scripts/setup.sh" clang libclang-rt-14-dev llvm
 BUILD_DIR="$build" "$root/scripts/build.sh" -DCMAKE_CXX_COMPILER=clang++ \
@@ -32,6 +32,7 @@ sources() {
     tokeniser) echo "$root/tokeniser" ;;
     bitmap) echo "$root/bitmap" ;;
     writer) echo "$root/writer" ;;
+    zx0) echo "$root/writer/zx0parse.cpp $root/writer/zx0emit.cpp" ;;
     pixcrunch) echo "$root/driver $root/process $root/tokeniser $root/writer $root/bitmap" ;;
     pagewrap) echo "$root/pagewrap" ;;
     esac

@@ -8,7 +8,7 @@
 #
 # Usage: scripts/fuzz.sh [SECONDS] [HARNESS...]
 #   SECONDS   time per harness (default 60)
-#   HARNESS   tokeniser, bitmap, writer, pixcrunch, pagewrap, pixview (default: all)
+#   HARNESS   tokeniser, bitmap, writer, zx0, pixcrunch, pagewrap, pixview (default: all)
 #
 # The inputs each harness keeps are in build-fuzz/corpus/HARNESS/; the
 # inputs that found something in build-fuzz/findings/ (see the README).
@@ -18,7 +18,7 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(tokeniser bitmap writer pixcrunch pagewrap pixview)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(tokeniser bitmap writer zx0 pixcrunch pagewrap pixview)
 
 "$root/scripts/setup.sh" clang libclang-rt-14-dev
 BUILD_DIR="$build" "$root/scripts/build.sh" -DCMAKE_CXX_COMPILER=clang++ \
@@ -34,6 +34,7 @@ seeds() {
                  "$root/tests/fixtures/bmpsuite/b $root/tests/fixtures/bmp/tools" \
                  "$root/tests/fixtures/png" ;;
     writer) echo "$root/fuzz/corpus/writer" ;;
+    zx0) echo "$root/fuzz/corpus/zx0" ;;
     pixcrunch) echo "$root/fuzz/corpus/pixcrunch" ;;
     pagewrap) echo "$root/fuzz/corpus/pagewrap" ;;
     pixview) echo "$root/fuzz/corpus/pixview" ;;
@@ -44,6 +45,7 @@ max_len() {
     case "$1" in
     writer) echo 53248 ;;     # past a block's capacity
     bitmap | pixcrunch | pixview) echo 16384 ;;
+    zx0) echo 4096 ;;         # small blocks, so that many run a second
     *) echo 4096 ;;
     esac
 }
