@@ -1,7 +1,7 @@
 ; unpack_zx0_fast: unpacks a ZX0 stream (the payload of a block converted
 ; with compresszx0) to any address, like unpack_zx0 but faster and larger:
-; 195 bytes, about 39.5 T-states per unpacked byte on the benchmark's title
-; screens (from 29 on a play screen to 54 on a board of small tiles).
+; 200 bytes, about 38.2 T-states per unpacked byte on the benchmark's title
+; screens (from 28.5 on a play screen to 50.8 on a board of small tiles).
 ;
 ; In:  HL = the stream (the block's TAG_address)
 ;      DE = where the unpacked bytes go
@@ -22,9 +22,13 @@
 ;   numbers. So a copy from the last offset is a bare LDIR, and a new offset
 ;   only needs its sum with DE; the last offset itself is kept nowhere.
 ; What else makes it fast:
-; - a copy from a new offset moves its first two bytes with LDIs before the
-;   rest of its length is read: a length of 2 (the most common) costs no
-;   gamma code, and the next two bits of a longer one are read in line;
+; - a new offset's low byte crosses between the sets in A, the bit byte
+;   waiting in A' meanwhile: HL is built from it in place, with no stack;
+; - bit 0 of that byte, the first bit of the length less 1, is tested as
+;   the byte is shifted, before the copy starts: a length of 2 (the most
+;   common) moves its two bytes with LDIs and needs no gamma code, a longer
+;   one moves its first two the same way and reads the next two bits of its
+;   length in line;
 ; - zf_more reads the rest of a gamma code with its first three steps
 ;   written out and shifting C alone, then loops with BC for longer ones;
 ; - a new offset whose high part is 1 (offsets up to 128, the most common)
@@ -75,21 +79,21 @@ zf_new:
         add a,a                 ; the high part's first 0 or 1
         call z,zf_fill
         jr nc,zf_far            ; a 0: the high part is 2 or more
+        ex af,af'               ; high part 1: the offset, negated, is FFh
+        ld h,0FFh               ; times 256 plus 80h (the carry set, shifted
+        scf                     ; in at the top) plus half the low byte
+zf_low:
+        exx                     ; the low byte, in A while the bit byte
+        ld a,(hl)               ; waits in A'
+        inc hl
         exx
-        ld b,0FFh               ; high part 1: -1 times 128 (with the carry
-zf_low:                         ; set, shifted in at the top) plus half the
-        ld c,(hl)               ; low byte is the offset, negated; bit 0 of
-        inc hl                  ; the low byte goes to the carry: the first
-        rr c                    ; bit of the length less 1
-        push bc
-        exx
-        ex af,af'               ; (the carry kept)
-        pop hl                  ; the source: DE plus the offset
-        add hl,de
+        rra                     ; bit 0 to the carry: the first bit of the
+        ld l,a                  ; length less 1
+        jr c,zf_two             ; a 1: the length is 2
+        ex af,af'               ; the bit byte back
+        add hl,de               ; the source: DE plus the offset
         ldi                     ; every new copy moves 2 bytes or more
         ldi
-        ex af,af'
-        jr c,zf_copied          ; a 1: the length is 2
         ld bc,1                 ; the length less 1, from its second bit:
         add a,a                 ; 2 or 3,
         rl c
@@ -104,18 +108,17 @@ zf_far:
         call zf_more            ; data bits makes C its complement
         inc c                   ; C = the high part, negated
         jr z,zf_end             ; 256 (FFh complemented): the end
-        push bc                 ; to the main set, as 128 times the negated
-        exx                     ; high part with a 1 shifted in at the top,
-        pop bc                  ; its bit 0 in the carry for the low byte
-        ld b,c
-        scf
-        rr b
+        ex af,af'               ; H = 128 times the negated high part, with a
+        ld h,c                  ; 1 shifted in at the top; its bit 0 goes to
+        scf                     ; the carry, for the top of the low byte
+        rr h
         jr zf_low
-zf_end:
-        push de                 ; DE back to the main set, where HL is
-        exx                     ; after the stream
-        pop de
-        ret
+zf_two:
+        ex af,af'               ; a copy of 2 bytes
+        add hl,de
+        ldi
+        ldi
+        jr zf_copied
 ; A copy of BC bytes (16 or more) from HL, as LDIR.
 zf_bulk:
         bit 0,c                 ; an odd count: one byte first
@@ -141,6 +144,11 @@ zf_loop4:
         ldi
         jp pe,zf_loop           ; until BC is 0
         jr zf_copied
+zf_end:
+        push de                 ; DE back to the main set, where HL is
+        exx                     ; after the stream
+        pop de
+        ret
 
 ; The rest of a gamma code whose last 0-or-1 bit was a 0: BC holds the number
 ; so far (1, 2 or 3, or the high part's seed). Returns with the number in BC,
