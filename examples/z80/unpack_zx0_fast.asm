@@ -1,7 +1,7 @@
 ; unpack_zx0_fast: unpacks a ZX0 stream (the payload of a block converted
 ; with compresszx0) to any address, like unpack_zx0 but faster and larger:
-; 200 bytes, about 37.0 T-states per unpacked byte on the benchmark's title
-; screens (from 28.1 on a play screen to 49.1 on a board of small tiles).
+; 200 bytes, about 36.7 T-states per unpacked byte on the benchmark's title
+; screens (from 28.0 on a play screen to 48.5 on a board of small tiles).
 ;
 ; In:  HL = the stream (the block's TAG_address)
 ;      DE = where the unpacked bytes go
@@ -34,7 +34,7 @@
 ;   a longer one moves its first byte with an LDI, which leaves the length
 ;   less 1 as the number of bytes still to copy: its next bit is read in
 ;   line and the rest is read and copied by the code of a copy from the
-;   last offset (zf_stop);
+;   last offset (zf_stop), which it falls into while that copy jumps;
 ; - a new offset whose high part is 1 (offsets up to 128, the most common)
 ;   is made without the gamma code; a larger high part is read straight into
 ;   H by a loop of its own;
@@ -78,11 +78,7 @@ zf_literal:
         add a,a                 ; the indicator: 0 a copy from the last
         jr c,zf_new             ; offset, 1 a new offset
         ld bc,1                 ; the copy's length: 1 if a 1 follows
-zf_stop:
-        add a,a                 ; (a 0 or 1 that ends a length or not)
-        call z,zf_fill
-        call nc,zf_more         ; a 0: the rest of the length
-        jr nc,zf_bulk           ; (carry clear: 8 bytes or more)
+        jr zf_stop              ; (read and copied below)
 zf_ldir:
         ldir                    ; copies, overlapping what it writes
 zf_copied:
@@ -114,7 +110,43 @@ zf_low:                         ; shifted in at the top) plus half the low byte
         ld bc,1                 ; the length less 1, from its second bit,
         add a,a                 ; is the number of bytes left: the rest is
         rl c                    ; read and copied as for a copy from the
-        jr zf_stop              ; last offset
+zf_stop:                        ; last offset
+        add a,a                 ; (a 0 or 1 that ends a length or not)
+        call z,zf_fill
+        call nc,zf_more         ; a 0: the rest of the length
+        jr c,zf_ldir            ; (carry clear: 8 bytes or more, below)
+; A copy of BC bytes (8 or more) from HL, as LDIR.
+zf_bulk:
+        bit 0,c                 ; an odd count: one byte first
+        jr z,zf_bulk2
+        ldi
+zf_bulk2:
+        bit 1,c                 ; then two, leaving a multiple of 4
+        jr z,zf_bulk4
+        ldi
+        ldi
+zf_bulk4:
+        bit 2,c                 ; 4 more than a multiple of 8: the loop's
+        jr nz,zf_loop4          ; second half first
+zf_loop:
+        ldi
+        ldi
+        ldi
+        ldi
+zf_loop4:
+        ldi
+        ldi
+        ldi
+        ldi
+        jp pe,zf_loop           ; until BC is 0
+        jr zf_copied
+
+zf_two:
+        add hl,de               ; a copy of 2 bytes
+        ldi
+        ldi
+        ex af,af'               ; (F' with the carry set, as above)
+        jr zf_copied
 zf_run:
         ld bc,1
         call zf_more            ; the rest of the length
@@ -145,37 +177,6 @@ zf_farbit:                      ; data bits makes H its complement
         ex af,af'               ; 128 times the negated high part, the
         rr h                    ; carry from F' shifted in at the top; its
         jr zf_low               ; bit 0 goes to the carry, for the low byte
-zf_two:
-        add hl,de               ; a copy of 2 bytes
-        ldi
-        ldi
-        ex af,af'               ; (F' with the carry set, as above)
-        jr zf_copied
-; A copy of BC bytes (8 or more) from HL, as LDIR.
-zf_bulk:
-        bit 0,c                 ; an odd count: one byte first
-        jr z,zf_bulk2
-        ldi
-zf_bulk2:
-        bit 1,c                 ; then two, leaving a multiple of 4
-        jr z,zf_bulk4
-        ldi
-        ldi
-zf_bulk4:
-        bit 2,c                 ; 4 more than a multiple of 8: the loop's
-        jr nz,zf_loop4          ; second half first
-zf_loop:
-        ldi
-        ldi
-        ldi
-        ldi
-zf_loop4:
-        ldi
-        ldi
-        ldi
-        ldi
-        jp pe,zf_loop           ; until BC is 0
-        jr zf_copied
 
 ; The rest of a gamma code whose last 0-or-1 bit was a 0: BC holds the number
 ; so far (1, 2 or 3). Returns with the number in BC, and the carry set when the
