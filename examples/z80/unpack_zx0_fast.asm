@@ -47,7 +47,7 @@
 ;   length, returns with the carry clear to say so. The copy first moves
 ;   the length's bits 0 and 1 worth of bytes, then enters the loop in its
 ;   middle when bit 2 is set, so that the loop's count is a multiple of 8
-;   and JP PE (BC not yet 0) ends it.
+;   and JP PE (BC not yet 0) ends it;
 ; - the end of the stream leaves through the tail of a literal run (zf_end),
 ;   which returns when Z is set.
 
