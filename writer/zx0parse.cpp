@@ -24,8 +24,12 @@
 // by a repeat copy starting; the finder chains positions by their first two
 // bytes, and the ends of runs of one byte by the four bytes from there, so
 // that a long match starting in a run is found however many runs lie
-// between), and those of recent copies for the literal
-// states. A state that costs more than the cheapest of its kind by more than
+// between), and those of recent copies for the literal states. Where many
+// offsets match equally (runs of one byte, data with a period), the one a
+// copy takes decides which repeat copies can follow: the finder also offers
+// the offsets that line later runs of the byte up with earlier ones, and,
+// outside runs, the farther offsets that match most of the bytes after the
+// pair. A state that costs more than the cheapest of its kind by more than
 // its offset could ever save later is dropped, and so is its offset until it
 // is found again.
 #include "writer/zx0.h"
@@ -202,16 +206,43 @@ struct Effort {
                      // states may be)
     int slack;       // bits over the cheapest copy that a copy state may cost
                      // beyond its offset's own worth
+    int endDepth;    // earlier positions a search for a match of four bytes
+                     // or more visits, outside runs
+    int aheadRuns;   // later runs of the byte lined up from the start of a run
+                     // with an earlier one, wherever in the run that can start
+    int farOffsets;  // farther offsets of the pair chain beyond `sameLength`
+                     // followed for the bytes after the pair that they match
 };
 
 Effort EffortFor(int size)
 {
     // chainDepth sameLength runOffsets laterRuns recentReach copies recent slack
+    // endDepth aheadRuns farOffsets
     if (size <= 8192)
-        return {64, 8, 8, 1, 64, 128, 64, 4};
+        return {64, 8, 8, 1, 64, 128, 64, 4, 64, 6, 0};
     if (size <= 16384)
-        return {64, 32, 8, 1, 64, 256, 128, 4};
-    return {64, 8, 8, 0, 64, 64, 48, 0};
+        return {256, 32, 8, 1, 64, 256, 128, 4, 256, 0, 8};
+    return {48, 8, 8, 0, 64, 64, 48, 2, 304, 0, 2};
+}
+
+// The bytes after a pair by which farther offsets are ranked, and the longest
+// match found so far under which they are ranked at all: past it, copies are
+// long and the offsets of short ones matter little.
+constexpr int kFarWindow = 16;
+constexpr int kFarLongest = 8;
+
+// How many of the 8 bytes at a equal those at b.
+int EqualBytes(const unsigned char *a, const unsigned char *b)
+{
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    const uint64_t differ = x ^ y;
+    // The top bit of each byte of `nonzero` is set where differ's byte is not 0.
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    const uint64_t nonzero = ((differ & kLow7) + kLow7) | differ;
+    return __builtin_popcountll(~nonzero & ~kLow7);
 }
 
 // What the parse follows of one offset.
@@ -260,6 +291,7 @@ class Parser {
     std::vector<OffsetTrack> tracks;
     std::vector<int> active; // offsets whose match reaches the current position
     std::vector<int> recent; // offsets with a copy state lately
+    std::vector<std::pair<int, int>> far; // farther offsets kept, by score
 
     std::vector<int> best;
     std::vector<int> bestCopy;
@@ -373,14 +405,44 @@ void Parser::FindMatches(int position)
     int longest = 1;
     int depth = effort.chainDepth;
     int others = effort.sameLength;
+    const bool runPair = data[position] == data[position + 1];
+    // Outside runs, while the pair chain is walked and every match is short,
+    // the farther offsets past `others` that cannot match longer are ranked
+    // by how many of the bytes after the pair they match too: where a short
+    // copy's offset is taken matters for the repeat copies after it (as in
+    // data with a period, where every multiple of it matches the pair).
+    bool rankFar = effort.farOffsets > 0 && !runPair && position + 2 + kFarWindow <= size;
+    far.clear();
+    const auto rank = [&](int earlier) {
+        if (!rankFar || longest > kFarLongest)
+            return;
+        int score = 0;
+        for (int i = 2; i < 2 + kFarWindow; i += 8)
+            score += EqualBytes(data + position + i, data + earlier + i);
+        if (far.size() < static_cast<size_t>(effort.farOffsets)) {
+            far.push_back({score, position - earlier});
+            return;
+        }
+        const auto least = std::min_element(far.begin(), far.end());
+        if (score > least->first)
+            *least = {score, position - earlier};
+    };
+    // Follows offset from p on, unless its match there is followed already.
+    const auto followFrom = [&](int offset, int p) {
+        const OffsetTrack &track = tracks[At(offset)];
+        if (!(track.active && track.matchStart <= p && track.matchEnd >= p + 2))
+            Follow(offset, MatchStart(p, offset), p + MatchLength(p, offset));
+    };
     // Farther offsets that match no longer than a nearer one are followed
     // while `others` lasts, unless `always`.
     const auto consider = [&](int earlier, bool always = false) {
         // Only a longer match is of use once `others` is spent: one byte
         // tells whether this one can be.
         if (!always && others <= 0 &&
-            (position + longest >= size || data[position + longest] != data[earlier + longest]))
+            (position + longest >= size || data[position + longest] != data[earlier + longest])) {
+            rank(earlier);
             return;
+        }
         const int offset = position - earlier;
         const OffsetTrack &track = tracks[At(offset)];
         // A match found before that runs on past here is known whole.
@@ -395,7 +457,6 @@ void Parser::FindMatches(int position)
         }
         Follow(offset, known ? track.matchStart : MatchStart(position, offset), position + length);
     };
-    const bool runPair = data[position] == data[position + 1];
     const int runHere = runAfter[At(position)];
     for (int earlier = head[At(pair)]; earlier >= 0 && depth-- > 0;
          earlier = previous[At(earlier)]) {
@@ -424,9 +485,30 @@ void Parser::FindMatches(int position)
                 for (const int offset : {later + runAfter[At(later)] - end, later - start})
                     if (offset > 0 && offset <= position && offset <= maxOffset)
                         consider(position - offset, true);
+            // From the start of a run, more later runs are lined up: each
+            // such offset is followed from the first position of this run
+            // whose source, that far back, is two bytes of the run's byte
+            // (the source steps over at most a few runs to find them).
+            later = runBefore[At(position)] == 0 ? nextRun[At(position)] : -1;
+            for (int runs = effort.aheadRuns; runs > 0 && later >= 0;
+                 --runs, later = nextRun[At(later)])
+                for (const int offset : {later + runAfter[At(later)] - end, later - start}) {
+                    if (offset <= 0 || offset > maxOffset || offset > position + runHere - 2)
+                        continue;
+                    int source = std::max(position - offset, 0);
+                    for (int steps = 0; steps < 4 && source + offset + 1 < position + runHere;
+                         ++steps, source += runAfter[At(source)])
+                        if (data[source] == data[position] && runAfter[At(source)] >= 2) {
+                            followFrom(offset, source + offset);
+                            break;
+                        }
+                }
             earlier = start;
         }
     }
+    rankFar = false;
+    for (const std::pair<int, int> &kept : far)
+        followFrom(kept.second, position);
     // A match longer than the run of one byte at position (of length r, 1
     // outside runs) comes from an earlier run of the byte as long at least
     // whose end is followed by the same bytes as the end of this one.
@@ -438,7 +520,7 @@ void Parser::FindMatches(int position)
         }
     const int last = position + runHere - 1;
     if (last + 4 <= size) {
-        depth = effort.chainDepth;
+        depth = runHere == 1 ? effort.endDepth : effort.chainDepth;
         for (int end = endHead[At(EndKey(last))]; end >= 0 && depth-- > 0;
              end = endPrevious[At(end)]) {
             const int earlier = end - (runHere - 1);
