@@ -38,8 +38,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace zx0 {
@@ -177,9 +177,33 @@ class RangeMin {
 
 // How a kept state was reached, for the way back: its command's length and,
 // for copies, whether it was a repeat copy (the top bit of `offset`, as
-// offsets take 15 bits). They are kept in deques, which grow without moving
-// what they hold.
+// offsets take 15 bits).
 constexpr int kRepeatBit = 0x8000;
+
+// The states of a whole block, read back by index on the way back: a list
+// that grows in large chunks, never copying what it holds, so that it takes
+// little more memory than the states and few allocations.
+template <typename State>
+class StateLog {
+  public:
+    void push_back(const State &state)
+    {
+        if (used == kChunk || chunks.empty()) {
+            chunks.emplace_back(new State[kChunk]);
+            used = 0;
+        }
+        chunks.back()[used++] = state;
+        ++count;
+    }
+    size_t size() const { return count; }
+    const State &operator[](size_t i) const { return chunks[i / kChunk][i % kChunk]; }
+
+  private:
+    static constexpr size_t kChunk = 1 << 15;
+    std::vector<std::unique_ptr<State[]>> chunks;
+    size_t used = 0;
+    size_t count = 0;
+};
 struct CopyState {
     uint16_t offset;
     uint16_t length;
@@ -212,17 +236,19 @@ struct Effort {
                      // with an earlier one, wherever in the run that can start
     int farOffsets;  // farther offsets of the pair chain beyond `sameLength`
                      // followed for the bytes after the pair that they match
+    int shortDepth;  // earlier positions the pair chain visits beyond
+                     // chainDepth, outside runs, while every match is short
 };
 
 Effort EffortFor(int size)
 {
     // chainDepth sameLength runOffsets laterRuns recentReach copies recent slack
-    // endDepth aheadRuns farOffsets
+    // endDepth aheadRuns farOffsets shortDepth
     if (size <= 8192)
-        return {64, 8, 8, 1, 64, 128, 64, 4, 64, 6, 0};
+        return {64, 8, 8, 1, 64, 128, 64, 4, 64, 6, 0, 0};
     if (size <= 16384)
-        return {256, 32, 8, 1, 64, 256, 128, 4, 256, 0, 8};
-    return {48, 8, 8, 0, 64, 64, 48, 2, 304, 0, 2};
+        return {256, 32, 8, 1, 64, 256, 128, 4, 256, 0, 8, 0};
+    return {48, 8, 8, 0, 64, 64, 48, 2, 304, 0, 2, 64};
 }
 
 // The bytes after a pair by which farther offsets are ranked, and the longest
@@ -239,20 +265,27 @@ int EqualBytes(const unsigned char *a, const unsigned char *b)
     std::memcpy(&x, a, 8);
     std::memcpy(&y, b, 8);
     const uint64_t differ = x ^ y;
-    // The top bit of each byte of `nonzero` is set where differ's byte is not 0.
+    // The top bit of each byte of `nonzero` is set where differ's byte is not
+    // 0; the bits of the others, moved to the bottom of their bytes, are
+    // summed into the top byte.
     constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
     const uint64_t nonzero = ((differ & kLow7) + kLow7) | differ;
-    return __builtin_popcountll(~nonzero & ~kLow7);
+    return static_cast<int>((((~nonzero & ~kLow7) >> 7) * 0x0101010101010101ull) >> 56);
 }
 
 // What the parse follows of one offset.
-struct OffsetTrack {
-    int matchStart = 0;  // the bytes from here to matchEnd match those o back
-    int matchEnd = -1;   // followed while a copy can end at or before it
-    int repeatRun = -1;  // the match start that the repeat starts belong to
-    int lastCopy = -1;   // the last position a copy state of it was kept
+// The match of an offset that the parse follows: apart from the rest of what
+// it keeps of the offset, as the match finder reads it for every offset it
+// meets.
+struct Span {
+    int start = 0;       // the bytes from here to end match those o back
+    int end = -1;        // followed while a copy can end at or before it
     bool active = false; // copies from it are being tried
     bool listed = false; // in the list of active offsets
+};
+struct OffsetTrack {
+    int repeatRun = -1;  // the match start that the repeat starts belong to
+    int lastCopy = -1;   // the last position a copy state of it was kept
     bool recent = false; // in the list of recent offsets
     Starts literalsFrom; // copy states: C(p) - 8p, for literals to follow
     Starts repeatFrom;   // literal states of the current match, for a repeat
@@ -288,6 +321,7 @@ class Parser {
     std::vector<int> runAfter;  // bytes from a position on equal to its own
     std::vector<int> nextRun;   // at the start of a run of two bytes or more:
                                 // the start of the next run of its byte, or -1
+    std::vector<Span> spans;
     std::vector<OffsetTrack> tracks;
     std::vector<int> active; // offsets whose match reaches the current position
     std::vector<int> recent; // offsets with a copy state lately
@@ -298,8 +332,8 @@ class Parser {
     std::vector<int> bestCopyOffset;
     std::vector<int> bestLiterals;
     std::vector<int> bestLiteralsLength;
-    std::deque<CopyState> copies;
-    std::deque<LiteralState> literals;
+    StateLog<CopyState> copies;
+    StateLog<LiteralState> literals;
     std::vector<int> copiesAt;
     std::vector<int> literalsAt;
 };
@@ -309,7 +343,7 @@ Parser::Parser(const unsigned char *data_, int size_)
       effort(EffortFor(size_)), head(1 << 16, -1), previous(static_cast<size_t>(size_), -1),
       endHead(1 << 16, -1), endPrevious(static_cast<size_t>(size_), -1),
       runBefore(static_cast<size_t>(size_), 0), runAfter(static_cast<size_t>(size_), 1),
-      nextRun(static_cast<size_t>(size_), -1), tracks(static_cast<size_t>(maxOffset + 1)),
+      nextRun(static_cast<size_t>(size_), -1), spans(static_cast<size_t>(maxOffset + 1)), tracks(static_cast<size_t>(maxOffset + 1)),
       best(static_cast<size_t>(size_ + 1), kInfinity),
       bestCopy(static_cast<size_t>(size_ + 1), kInfinity),
       bestCopyOffset(static_cast<size_t>(size_ + 1), 0),
@@ -379,14 +413,14 @@ int Parser::EndKey(int position) const
 // from it may end anywhere after start up to end.
 void Parser::Follow(int offset, int start, int end)
 {
-    OffsetTrack &track = tracks[At(offset)];
-    if (track.active && track.matchStart == start && track.matchEnd >= end)
+    Span &span = spans[At(offset)];
+    if (span.active && span.start == start && span.end >= end)
         return;
-    track.matchStart = start;
-    track.matchEnd = end;
-    track.active = true;
-    if (!track.listed) {
-        track.listed = true;
+    span.start = start;
+    span.end = end;
+    span.active = true;
+    if (!span.listed) {
+        span.listed = true;
         active.push_back(offset);
     }
 }
@@ -429,8 +463,8 @@ void Parser::FindMatches(int position)
     };
     // Follows offset from p on, unless its match there is followed already.
     const auto followFrom = [&](int offset, int p) {
-        const OffsetTrack &track = tracks[At(offset)];
-        if (!(track.active && track.matchStart <= p && track.matchEnd >= p + 2))
+        const Span &span = spans[At(offset)];
+        if (!(span.active && span.start <= p && span.end >= p + 2))
             Follow(offset, MatchStart(p, offset), p + MatchLength(p, offset));
     };
     // Farther offsets that match no longer than a nearer one are followed
@@ -444,10 +478,10 @@ void Parser::FindMatches(int position)
             return;
         }
         const int offset = position - earlier;
-        const OffsetTrack &track = tracks[At(offset)];
+        const Span &span = spans[At(offset)];
         // A match found before that runs on past here is known whole.
-        const bool known = track.matchStart <= position && track.matchEnd >= position + 2;
-        const int length = known ? track.matchEnd - position : MatchLength(position, offset);
+        const bool known = span.start <= position && span.end >= position + 2;
+        const int length = known ? span.end - position : MatchLength(position, offset);
         if (length > longest) {
             longest = length;
         } else if (length < 2 || (others <= 0 && !always)) {
@@ -455,11 +489,14 @@ void Parser::FindMatches(int position)
         } else if (!always) {
             --others;
         }
-        Follow(offset, known ? track.matchStart : MatchStart(position, offset), position + length);
+        Follow(offset, known ? span.start : MatchStart(position, offset), position + length);
     };
     const int runHere = runAfter[At(position)];
-    for (int earlier = head[At(pair)]; earlier >= 0 && depth-- > 0;
-         earlier = previous[At(earlier)]) {
+    // Past chainDepth the chain goes on, outside runs, while every match
+    // found is short: for the farther offsets ranked above.
+    int further = runPair ? 0 : effort.shortDepth;
+    const auto goOn = [&] { return depth-- > 0 || (further-- > 0 && longest <= kFarLongest); };
+    for (int earlier = head[At(pair)]; earlier >= 0 && goOn(); earlier = previous[At(earlier)]) {
         if (position - earlier > maxOffset)
             break;
         consider(earlier);
@@ -595,19 +632,20 @@ std::vector<Command> Parser::Parse()
         int cheapestCopy = kInfinity;
         size_t kept = 0;
         for (const int o : active) {
-            OffsetTrack &track = tracks[At(o)];
-            if (track.matchEnd < q || !track.active) {
-                track.active = false;
-                track.listed = false;
+            Span &span = spans[At(o)];
+            if (span.end < q || !span.active) {
+                span.active = false;
+                span.listed = false;
                 continue;
             }
             active[kept++] = o;
-            if (track.matchStart > q - 1)
+            if (span.start > q - 1)
                 continue;
-            const int run = q - track.matchStart;
+            const int run = q - span.start;
             int cost = kInfinity;
             int start = 0;
-            if (track.repeatRun == track.matchStart)
+            OffsetTrack &track = tracks[At(o)];
+            if (track.repeatRun == span.start)
                 track.repeatFrom.Best(
                     q, [](int k) { return RepeatCopyBits(1 << k); }, &cost, &start);
             bool repeat = cost < kInfinity;
@@ -647,16 +685,16 @@ std::vector<Command> Parser::Parse()
         if (found.size() > static_cast<size_t>(effort.copies)) {
             std::nth_element(found.begin(), found.begin() + effort.copies, found.end(), cheaper);
             for (size_t i = static_cast<size_t>(effort.copies); i < found.size(); ++i)
-                tracks[At(found[i].offset)].active = false;
+                spans[At(found[i].offset)].active = false;
             found.resize(static_cast<size_t>(effort.copies));
         }
         for (const Found &f : found) {
-            OffsetTrack &track = tracks[At(f.offset)];
             if (f.cost > cheapestCopy + OffsetWorth(f.offset) + effort.slack) {
                 // Not worth following until the finder offers it again.
-                track.active = false;
+                spans[At(f.offset)].active = false;
                 continue;
             }
+            OffsetTrack &track = tracks[At(f.offset)];
             if (f.cost == cheapestCopy && bestCopyOffset[At(q)] == 0)
                 bestCopyOffset[At(q)] = f.offset;
             copies.push_back({static_cast<uint16_t>(f.offset | (f.repeat ? kRepeatBit : 0)),
@@ -696,15 +734,15 @@ std::vector<Command> Parser::Parse()
                 literals.push_back({static_cast<uint16_t>(o), static_cast<uint16_t>(q - from)});
                 // A repeat copy may start here: follow the offset over the
                 // match that q is part of.
-                const int matchStart = track.active && track.matchStart <= q && track.matchEnd >= q
-                                           ? track.matchStart
-                                           : MatchStart(q, o);
+                const Span &span = spans[At(o)];
+                const int matchStart =
+                    span.active && span.start <= q && span.end >= q ? span.start : MatchStart(q, o);
                 if (track.repeatRun != matchStart) {
                     track.repeatFrom.Clear();
                     track.repeatRun = matchStart;
                 }
                 track.repeatFrom.Add(q, cost);
-                if (!(track.active && track.matchStart == matchStart && track.matchEnd > q))
+                if (!(span.active && span.start == matchStart && span.end > q))
                     Follow(o, matchStart, q + MatchLength(q, o));
             }
             recent.resize(kept);
