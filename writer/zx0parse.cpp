@@ -126,53 +126,62 @@ class Starts {
     std::vector<Entry> entries;
 };
 
-// The position of the least of values[lo..hi] over the positions settled so
-// far: a sparse table, extended as each position is settled. Each entry, the
-// least of 2^k positions from one on, is held as its distance from that one
-// (below 2^16 for every block).
-class RangeMin {
+// The position of the least value over each band of positions before q,
+// [q - 2^(k+1), q - 2^k - 1] for each k (positions 1 and up), as q moves on
+// one at a time. Each band keeps, in order, the positions in it that no later
+// one in it undercuts: their values never fall, so the first is the band's
+// least, and the first from any position on is the least from there. Of equal
+// values the earliest position is the one given.
+class BandMinima {
   public:
-    RangeMin(const std::vector<int> &values_, int size)
-        : values(values_), levels(Log2(size) + 1),
-          table(static_cast<size_t>(levels) * static_cast<size_t>(size))
-    {
-        stride = static_cast<size_t>(size);
-    }
+    explicit BandMinima(const std::vector<int> &values_) : values(values_) {}
 
-    void Settle(int position)
+    // Moves the bands on to q: position q - 2^k - 1 enters band k, and the
+    // one before q - 2^(k+1) leaves it.
+    void MoveTo(int q)
     {
-        Set(0, position, position);
-        for (int k = 1; (1 << k) <= position + 1; ++k) {
-            const int from = position - (1 << k) + 1;
-            Set(k, from, Better(Get(k - 1, from), Get(k - 1, from + (1 << (k - 1)))));
+        for (int k = 0; (1 << k) + 2 <= q; ++k) {
+            if (static_cast<size_t>(k) == bands.size())
+                bands.emplace_back();
+            Band &band = bands[static_cast<size_t>(k)];
+            const int entering = q - (1 << k) - 1;
+            while (band.positions.size() > band.first &&
+                   values[static_cast<size_t>(band.positions.back())] >
+                       values[static_cast<size_t>(entering)])
+                band.positions.pop_back();
+            band.positions.push_back(entering);
+            while (band.positions[band.first] < q - (1 << (k + 1)))
+                ++band.first;
+            // The positions that left are dropped once they are most of them.
+            if (band.first >= 1024 && 2 * band.first >= band.positions.size()) {
+                band.positions.erase(band.positions.begin(),
+                                     band.positions.begin() + static_cast<long>(band.first));
+                band.first = 0;
+            }
         }
     }
 
-    int Min(int lo, int hi) const
+    // The position of the least value of band k from position `from` on.
+    int LeastFrom(int k, int from) const
     {
-        const int k = Log2(hi - lo + 1);
-        return Better(Get(k, lo), Get(k, hi - (1 << k) + 1));
+        const Band &band = bands[static_cast<size_t>(k)];
+        return *std::lower_bound(band.positions.begin() + static_cast<long>(band.first),
+                                 band.positions.end(), from);
+    }
+    // The position of the least value of band k.
+    int Least(int k) const
+    {
+        const Band &band = bands[static_cast<size_t>(k)];
+        return band.positions[band.first];
     }
 
   private:
-    size_t Entry(int k, int from) const
-    {
-        return static_cast<size_t>(k) * stride + static_cast<size_t>(from);
-    }
-    int Get(int k, int from) const { return from + table[Entry(k, from)]; }
-    void Set(int k, int from, int least)
-    {
-        table[Entry(k, from)] = static_cast<uint16_t>(least - from);
-    }
-    int Better(int a, int b) const
-    {
-        return values[static_cast<size_t>(b)] < values[static_cast<size_t>(a)] ? b : a;
-    }
-
+    struct Band {
+        std::vector<int> positions;
+        size_t first = 0; // positions before it have left the band
+    };
     const std::vector<int> &values;
-    int levels;
-    size_t stride = 0;
-    std::vector<uint16_t> table;
+    std::vector<Band> bands;
 };
 
 // How a kept state was reached, for the way back: its command's length and,
@@ -383,8 +392,13 @@ int Parser::MatchLength(int position, int offset) const
             uint64_t b;
             std::memcpy(&a, data + at, 8);
             std::memcpy(&b, data + at - offset, 8);
-            if (a != b)
+            if (a != b) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                // Straight to the first byte that differs (the lowest).
+                at += __builtin_ctzll(a ^ b) / 8;
+#endif
                 break;
+            }
             at += 8;
         }
     }
@@ -563,7 +577,8 @@ void Parser::FindMatches(int position)
             const int earlier = end - (runHere - 1);
             if (position - earlier > maxOffset)
                 break;
-            if (earlier >= 0 && runBefore[At(end)] >= runHere - 1)
+            // (Outside runs every position of the chain will do.)
+            if (runHere == 1 || (earlier >= 0 && runBefore[At(end)] >= runHere - 1))
                 consider(earlier);
         }
     }
@@ -581,9 +596,9 @@ void Parser::FindMatches(int position)
 std::vector<Command> Parser::Parse()
 {
     const int n = size;
-    RangeMin bestBefore(best, n + 1);
-    // Position 0 holds no command, so no copy starts there.
-    bestBefore.Settle(0);
+    // Position 0 holds no command, so no copy starts there: the bands hold
+    // positions 1 and up.
+    BandMinima bestBefore(best);
     // A literal run from p to q costs C(p) + 1 + gamma + 8 (q - p): the
     // starts hold C(p) - 8p. The stream starts as if after a copy with last
     // offset 1, with one bit less for the indicator it leaves out.
@@ -616,6 +631,7 @@ std::vector<Command> Parser::Parse()
         // A copy ending at q starts at q - 2 or before.
         if (q >= 2)
             FindMatches(q - 2);
+        bestBefore.MoveTo(q);
 
         // fullBands[k]: the cheapest start of a new copy of 2 to 2^k bytes
         // ending at q, its value best + what the length adds to a copy of 2
@@ -623,7 +639,7 @@ std::vector<Command> Parser::Parse()
         fullBands[0] = {kInfinity, 0};
         for (int k = 0; (1 << (k + 1)) <= q - 1; ++k) {
             fullBands[At(k + 1)] = fullBands[At(k)];
-            const int p = bestBefore.Min(q - (1 << (k + 1)), q - (1 << k) - 1);
+            const int p = bestBefore.Least(k);
             if (best[At(p)] + BandBits(k) < fullBands[At(k)].value)
                 fullBands[At(k + 1)] = {best[At(p)] + BandBits(k), p};
         }
@@ -658,7 +674,7 @@ std::vector<Command> Parser::Parse()
                 int before = fullBands[At(full)].value;
                 int p = fullBands[At(full)].start;
                 if (longest > (1 << full)) {
-                    const int partial = bestBefore.Min(q - longest, q - (1 << full) - 1);
+                    const int partial = bestBefore.LeastFrom(full, q - longest);
                     if (best[At(partial)] + BandBits(full) < before) {
                         before = best[At(partial)] + BandBits(full);
                         p = partial;
@@ -765,7 +781,6 @@ std::vector<Command> Parser::Parse()
         }
         if (bestCopy[At(q)] < kInfinity)
             anyLiteralsFrom.Add(q, bestCopy[At(q)] - 8 * q);
-        bestBefore.Settle(q);
     }
     copiesAt[At(n + 1)] = static_cast<int>(copies.size());
     literalsAt[At(n + 1)] = static_cast<int>(literals.size());
