@@ -300,6 +300,33 @@ struct OffsetTrack {
     Starts repeatFrom;   // literal states of the current match, for a repeat
 };
 
+// Links each of `positions` (in increasing order) to the latest one before it
+// with the same key, in `previous` (indexed by position; the others are left
+// as they are). A stable sort of the positions by key, a byte of it a pass,
+// lists the positions of each key in order, without a table of every key.
+void ChainByKey(const std::vector<int> &positions, const std::vector<uint16_t> &keys,
+                std::vector<int> &previous)
+{
+    const size_t n = positions.size();
+    std::vector<uint32_t> order(n);
+    std::vector<uint32_t> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = static_cast<uint32_t>(i);
+    for (const int shift : {0, 8}) {
+        size_t starts[257] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++starts[((keys[i] >> shift) & 255) + 1];
+        for (size_t b = 1; b < 257; ++b)
+            starts[b] += starts[b - 1];
+        for (const uint32_t i : order)
+            sorted[starts[(keys[i] >> shift) & 255]++] = i;
+        order.swap(sorted);
+    }
+    for (size_t i = 1; i < n; ++i)
+        if (keys[order[i]] == keys[order[i - 1]])
+            previous[static_cast<size_t>(positions[order[i]])] = positions[order[i - 1]];
+}
+
 class Parser {
   public:
     Parser(const unsigned char *data_, int size_);
@@ -318,14 +345,11 @@ class Parser {
     const int size;
     const int maxOffset;
     const Effort effort;
-    std::vector<int> head;     // the latest position of each pair of bytes
-    std::vector<int> previous; // the position before of the same pair
+    std::vector<int> previous; // the position before with the same pair of bytes
     // The same over the positions where no run of one byte goes on (the
     // last byte of each run, and every byte outside runs), by a hash of the
     // four bytes from there: where the match of a run goes on past it.
-    std::vector<int> endHead;
     std::vector<int> endPrevious;
-    int endsChained = 0;        // positions before it are in that chain
     std::vector<int> runBefore; // bytes just before a position equal to its own
     std::vector<int> runAfter;  // bytes from a position on equal to its own
     std::vector<int> nextRun;   // at the start of a run of two bytes or more:
@@ -349,10 +373,10 @@ class Parser {
 
 Parser::Parser(const unsigned char *data_, int size_)
     : data(data_), size(size_), maxOffset(std::min(size_ - 1, kMaxOffset)),
-      effort(EffortFor(size_)), head(1 << 16, -1), previous(static_cast<size_t>(size_), -1),
-      endHead(1 << 16, -1), endPrevious(static_cast<size_t>(size_), -1),
-      runBefore(static_cast<size_t>(size_), 0), runAfter(static_cast<size_t>(size_), 1),
-      nextRun(static_cast<size_t>(size_), -1), spans(static_cast<size_t>(maxOffset + 1)), tracks(static_cast<size_t>(maxOffset + 1)),
+      effort(EffortFor(size_)), previous(static_cast<size_t>(size_), -1),
+      endPrevious(static_cast<size_t>(size_), -1), runBefore(static_cast<size_t>(size_), 0),
+      runAfter(static_cast<size_t>(size_), 1), nextRun(static_cast<size_t>(size_), -1),
+      spans(static_cast<size_t>(maxOffset + 1)), tracks(static_cast<size_t>(maxOffset + 1)),
       best(static_cast<size_t>(size_ + 1), kInfinity),
       bestCopy(static_cast<size_t>(size_ + 1), kInfinity),
       bestCopyOffset(static_cast<size_t>(size_ + 1), 0),
@@ -373,6 +397,21 @@ Parser::Parser(const unsigned char *data_, int size_)
             nextRun[At(position)] = runStarts[data[position]];
             runStarts[data[position]] = position;
         }
+    std::vector<int> pairs;
+    std::vector<uint16_t> pairKeys;
+    for (int position = 0; position + 1 < size; ++position) {
+        pairs.push_back(position);
+        pairKeys.push_back(static_cast<uint16_t>(data[position] | data[position + 1] << 8));
+    }
+    ChainByKey(pairs, pairKeys, previous);
+    std::vector<int> ends;
+    std::vector<uint16_t> endKeys;
+    for (int position = 0; position + 4 <= size; ++position)
+        if (runAfter[At(position)] == 1) {
+            ends.push_back(position);
+            endKeys.push_back(static_cast<uint16_t>(EndKey(position)));
+        }
+    ChainByKey(ends, endKeys, endPrevious);
 }
 
 // The length of the match of the bytes at position with those offset bytes
@@ -449,7 +488,6 @@ void Parser::FindMatches(int position)
 {
     if (position + 1 >= size)
         return;
-    const int pair = data[position] | data[position + 1] << 8;
     int longest = 1;
     int depth = effort.chainDepth;
     int others = effort.sameLength;
@@ -510,7 +548,8 @@ void Parser::FindMatches(int position)
     // found is short: for the farther offsets ranked above.
     int further = runPair ? 0 : effort.shortDepth;
     const auto goOn = [&] { return depth-- > 0 || (further-- > 0 && longest <= kFarLongest); };
-    for (int earlier = head[At(pair)]; earlier >= 0 && goOn(); earlier = previous[At(earlier)]) {
+    for (int earlier = previous[At(position)]; earlier >= 0 && goOn();
+         earlier = previous[At(earlier)]) {
         if (position - earlier > maxOffset)
             break;
         consider(earlier);
@@ -563,16 +602,12 @@ void Parser::FindMatches(int position)
     // A match longer than the run of one byte at position (of length r, 1
     // outside runs) comes from an earlier run of the byte as long at least
     // whose end is followed by the same bytes as the end of this one.
-    for (; endsChained < position && endsChained + 4 <= size; ++endsChained)
-        if (runAfter[At(endsChained)] == 1) {
-            const int key = EndKey(endsChained);
-            endPrevious[At(endsChained)] = endHead[At(key)];
-            endHead[At(key)] = endsChained;
-        }
+    // The chain from the last byte of the run here (outside runs, position
+    // itself) goes on to the positions before this one with the same hash.
     const int last = position + runHere - 1;
     if (last + 4 <= size) {
         depth = runHere == 1 ? effort.endDepth : effort.chainDepth;
-        for (int end = endHead[At(EndKey(last))]; end >= 0 && depth-- > 0;
+        for (int end = endPrevious[At(last)]; end >= 0 && depth-- > 0;
              end = endPrevious[At(end)]) {
             const int earlier = end - (runHere - 1);
             if (position - earlier > maxOffset)
@@ -589,8 +624,6 @@ void Parser::FindMatches(int position)
         if (offset <= position && data[position] == data[position - offset] &&
             data[position + 1] == data[position + 1 - offset])
             consider(position - offset, true);
-    previous[At(position)] = head[At(pair)];
-    head[At(pair)] = position;
 }
 
 std::vector<Command> Parser::Parse()
