@@ -358,6 +358,7 @@ class Parser {
     std::vector<OffsetTrack> tracks;
     std::vector<int> active; // offsets whose match reaches the current position
     std::vector<int> recent; // offsets with a copy state lately
+    std::vector<int> recentPairs; // those whose pair of bytes from q - 1 matches
     std::vector<std::pair<int, int>> far; // farther offsets kept, by score
 
     std::vector<int> best;
@@ -619,11 +620,10 @@ void Parser::FindMatches(int position)
     }
     // The offsets of recent copies, wherever they match again: a copy from
     // one of them may be dearer now than from a nearer offset, and pay off
-    // in the repeat copies after it.
-    for (const int offset : recent)
-        if (offset <= position && data[position] == data[position - offset] &&
-            data[position + 1] == data[position + 1 - offset])
-            consider(position - offset, true);
+    // in the repeat copies after it. (The parse lists those whose pair
+    // matches here as it checks the byte after it, a step before.)
+    for (const int offset : recentPairs)
+        consider(position - offset, true);
 }
 
 std::vector<Command> Parser::Parse()
@@ -766,6 +766,7 @@ std::vector<Command> Parser::Parse()
         best[At(q)] = std::min(bestLiterals[At(q)], bestCopy[At(q)]);
         if (q < n) {
             kept = 0;
+            recentPairs.clear();
             for (const int o : recent) {
                 OffsetTrack &track = tracks[At(o)];
                 if (track.lastCopy < q - effort.recentReach) {
@@ -775,6 +776,10 @@ std::vector<Command> Parser::Parse()
                 recent[kept++] = o;
                 if (o > q || data[q] != data[q - o])
                     continue;
+                // The pair from q - 1 matches o back: the match finder
+                // follows o there, at the next step.
+                if (o <= q - 1 && data[q - 1] == data[q - 1 - o])
+                    recentPairs.push_back(o);
                 int cost = kInfinity;
                 int from = 0;
                 track.literalsFrom.Best(q, literalBand, &cost, &from, effort.recentReach);
@@ -811,6 +816,11 @@ std::vector<Command> Parser::Parse()
             recent.clear();
             for (auto it = ranked.begin(); it != cut; ++it)
                 recent.push_back(it->second);
+            // In their new order (which the finder's ties follow).
+            recentPairs.clear();
+            for (const int o : recent)
+                if (o <= q - 1 && data[q - 1] == data[q - 1 - o] && data[q] == data[q - o])
+                    recentPairs.push_back(o);
         }
         if (bestCopy[At(q)] < kInfinity)
             anyLiteralsFrom.Add(q, bestCopy[At(q)] - 8 * q);
