@@ -103,17 +103,24 @@ class Starts {
         if (entries.empty())
             return;
         const int first = std::max(entries.front().position, end - longest);
+        // The first start of each band, the bands taken from the shortest
+        // lengths on: a few steps back from the last band's, or a search.
+        auto from = entries.end();
         for (int k = 0; end - (1 << k) >= first; ++k) {
             const int earliest = end - (1 << (k + 1)) + 1;
-            const auto it = std::lower_bound(
-                entries.begin(), entries.end(), earliest,
-                [](const Entry &entry, int position) { return entry.position < position; });
-            if (it == entries.end() || it->position > end - (1 << k))
+            int steps = 4;
+            while (from != entries.begin() && (from - 1)->position >= earliest && steps-- > 0)
+                --from;
+            if (steps < 0)
+                from = std::lower_bound(
+                    entries.begin(), from, earliest,
+                    [](const Entry &entry, int position) { return entry.position < position; });
+            if (from == entries.end() || from->position > end - (1 << k))
                 continue;
-            const int cost = it->value + bandCost(k);
+            const int cost = from->value + bandCost(k);
             if (cost < *bestCost) {
                 *bestCost = cost;
-                *bestStart = it->position;
+                *bestStart = from->position;
             }
         }
     }
@@ -257,7 +264,7 @@ Effort EffortFor(int size)
         return {64, 8, 8, 1, 64, 128, 64, 4, 64, 6, 0, 0};
     if (size <= 16384)
         return {256, 32, 8, 1, 64, 256, 128, 4, 256, 0, 8, 0};
-    return {48, 8, 8, 0, 64, 64, 48, 2, 304, 0, 2, 64};
+    return {48, 8, 8, 0, 64, 64, 48, 2, 208, 0, 2, 64};
 }
 
 // The bytes after a pair by which farther offsets are ranked, and the longest
