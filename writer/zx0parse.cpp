@@ -264,7 +264,7 @@ Effort EffortFor(int size)
         return {64, 8, 8, 1, 64, 128, 64, 4, 64, 6, 0, 0};
     if (size <= 16384)
         return {256, 32, 8, 1, 64, 256, 128, 4, 256, 0, 8, 0};
-    return {48, 8, 8, 0, 64, 64, 48, 2, 208, 0, 2, 64};
+    return {48, 8, 8, 0, 64, 64, 48, 2, 176, 0, 2, 64};
 }
 
 // The bytes after a pair by which farther offsets are ranked, and the longest
