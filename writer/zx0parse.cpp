@@ -823,10 +823,11 @@ std::vector<Command> Parser::Parse()
             recent.clear();
             for (auto it = ranked.begin(); it != cut; ++it)
                 recent.push_back(it->second);
-            // In their new order (which the finder's ties follow).
+            // In their new order (which the finder's ties follow), for the
+            // pair from q - 1, which the finder reaches if q is not the end.
             recentPairs.clear();
             for (const int o : recent)
-                if (o <= q - 1 && data[q - 1] == data[q - 1 - o] && data[q] == data[q - o])
+                if (q < n && o <= q - 1 && data[q - 1] == data[q - 1 - o] && data[q] == data[q - o])
                     recentPairs.push_back(o);
         }
         if (bestCopy[At(q)] < kInfinity)
