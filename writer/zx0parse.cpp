@@ -609,9 +609,9 @@ void Parser::FindMatches(int position)
         followFrom(kept.second, position);
     // A match longer than the run of one byte at position (of length r, 1
     // outside runs) comes from an earlier run of the byte as long at least
-    // whose end is followed by the same bytes as the end of this one.
-    // The chain from the last byte of the run here (outside runs, position
-    // itself) goes on to the positions before this one with the same hash.
+    // whose end is followed by the same bytes as the end of this one: the
+    // chain from the last byte of the run here (outside runs, position
+    // itself) goes on to such ends before this position, by their hash.
     const int last = position + runHere - 1;
     if (last + 4 <= size) {
         depth = runHere == 1 ? effort.endDepth : effort.chainDepth;
